@@ -1,5 +1,6 @@
 #include "device/serial/SerialPortLister.h"
 
+#include <QFile>
 #include <QMutexLocker>
 #include <QSerialPortInfo>
 
@@ -26,6 +27,15 @@ bool isUsbSerialName(const char* name)
 const char TtyClassFolder[] = "/sys/class/tty";
 const char UsbSerialPortFolder[] = "/sys/bus/usb-serial/devices";
 const char AcmDriverFolder[] = "/sys/bus/usb/drivers/cdc_acm";
+// Where udev keeps what it learnt of each device.
+const char UdevRecordFolder[] = "/run/udev/data";
+
+bool exists(const QByteArray& path)
+{
+    struct stat file
+    { };
+    return ::stat(path.constData(), &file) == 0;
+}
 
 // Calls visit with each entry name of the folder; false when it cannot be
 // read.
@@ -45,14 +55,31 @@ bool forEachEntry(const QByteArray& path, Visit visit)
 } // namespace
 
 #ifdef Q_OS_LINUX
-// Whether every terminal has its port, with both ids.
-bool SerialPortLister::describesAll(const QList<SerialPortDescription>& ports, const QList<Terminal>& terminals)
+// QSerialPortInfo takes the ids from udev's record of the terminal, which
+// udev writes a moment after the kernel made the terminal, and which a
+// machine without udev (a container) never has. For each terminal listed
+// without its ids, the record to wait for: none when udev has recorded it
+// already, since its ids will not come then.
+QList<QByteArray> SerialPortLister::awaitedUdevRecords(const QList<SerialPortDescription>& ports,
+                                                       const QList<Terminal>& terminals)
 {
-    return std::all_of(terminals.cbegin(), terminals.cend(), [&ports](const Terminal& terminal) {
-        return std::any_of(ports.cbegin(), ports.cend(), [&terminal](const SerialPortDescription& port) {
-            return port.portName.toLatin1() == terminal.name && port.hasVendorId && port.hasProductId;
-        });
-    });
+    QList<QByteArray> records;
+    for (const Terminal& terminal : terminals) {
+        const bool described =
+            std::any_of(ports.cbegin(), ports.cend(), [&terminal](const SerialPortDescription& port) {
+                return port.portName.toLatin1() == terminal.name && port.hasVendorId && port.hasProductId;
+            });
+        if (described)
+            continue;
+        // Named by the terminal's device number ("188:0").
+        QFile number(QString::fromLatin1(QByteArray(TtyClassFolder) + '/' + terminal.name + "/dev"));
+        if (!number.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray record = QByteArray(UdevRecordFolder) + "/c" + number.readAll().trimmed();
+        if (!exists(record))
+            records.append(record);
+    }
+    return records;
 }
 #endif
 
@@ -66,12 +93,14 @@ QList<SerialPortDescription> SerialPortLister::availablePorts() const
     const QList<Terminal> terminals = usbSerialTerminals(&readable);
     if (!readable)
         return describedPorts(true);
-    // udev describes a new terminal a moment after the kernel made it: until
-    // QSerialPortInfo shows it with its ids, it is asked again at every look.
-    if (m_hasLooked && terminals == m_terminals && describesAll(m_ports, m_terminals))
+    // A terminal without ids costs the full walk again only once its set
+    // changed or udev recorded it, not at every look.
+    if (m_hasLooked && terminals == m_terminals
+        && std::none_of(m_awaitedUdevRecords.cbegin(), m_awaitedUdevRecords.cend(), exists))
         return m_ports;
     m_ports = terminals.isEmpty() ? QList<SerialPortDescription>() : describedPorts(true);
     m_terminals = terminals;
+    m_awaitedUdevRecords = awaitedUdevRecords(m_ports, m_terminals);
     m_hasLooked = true;
     return m_ports;
 #else

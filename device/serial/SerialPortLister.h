@@ -22,9 +22,10 @@ struct SerialPortDescription
 // (ttyUSB, ttyACM) as QSerialPortInfo describes them. QSerialPortInfo walks
 // every terminal the system has, so on Linux this base looks only where the
 // kernel shows USB serial terminals and asks QSerialPortInfo again only
-// when their set changed. Tests list pseudo-terminals, which QSerialPortInfo
-// never shows, under the adapter ids they choose. Called from the grabber
-// thread.
+// when their set changed, or when udev recorded a terminal that was listed
+// without ids before udev got to it. Tests list pseudo-terminals, which
+// QSerialPortInfo never shows, under the adapter ids they choose. Called
+// from the grabber thread.
 class SerialPortLister
 {
 public:
@@ -44,10 +45,14 @@ private:
 
     static QList<Terminal> usbSerialTerminals(bool* readable);
     static QList<SerialPortDescription> describedPorts(bool usbSerialOnly);
-    static bool describesAll(const QList<SerialPortDescription>& ports, const QList<Terminal>& terminals);
+    static QList<QByteArray> awaitedUdevRecords(const QList<SerialPortDescription>& ports,
+                                                const QList<Terminal>& terminals);
 
     mutable QMutex m_lock;
     mutable bool m_hasLooked = false;
     mutable QList<Terminal> m_terminals;
     mutable QList<SerialPortDescription> m_ports;
+    // udev's records of the terminals listed without ids, where udev had not
+    // recorded them yet.
+    mutable QList<QByteArray> m_awaitedUdevRecords;
 };

@@ -30,7 +30,8 @@ const InterfaceRow InterfaceRows[] = {
 
 } // namespace
 
-AravisBackend::AravisBackend()
+AravisBackend::AravisBackend(int rediscoverAfterMs)
+    : m_rediscoverAfterMs(rediscoverAfterMs)
 {
     // Aravis's own choice (its real interfaces, not the simulated camera)
     // unless the environment names the interfaces to use.
@@ -101,12 +102,17 @@ void AravisBackend::updateDeviceList(const GigEDiscoveryProbe::Answers& answers)
         arv_interface_update_device_list(iface);
     if (!m_gigE)
         return;
-    // Where Aravis's list does not agree with the answers (a camera it keeps
-    // or misses), it discovers again at each look until they agree.
     const bool agrees = arv_interface_get_n_devices(m_gigE) == unsigned(answers.cameras.size());
-    if (m_sinceDiscovery.isValid() && !m_sinceDiscovery.hasExpired(RediscoverAfterMs) && agrees
-        && answers.replies == m_answersAtDiscovery.replies)
+    const bool answersChanged = answers.replies != m_answersAtDiscovery.replies;
+    const bool due = !m_sinceDiscovery.isValid() || m_sinceDiscovery.hasExpired(m_rediscoverAfterMs);
+    // Where Aravis's list does not agree with unchanged answers (a camera it
+    // kept or missed), it discovers once more. A disagreement that outlasts
+    // that (two cameras answering with one MAC address) is left to the
+    // minute: each discovery waits a second holding the lock that opening a
+    // camera needs.
+    if (!due && !answersChanged && (agrees || m_disagreementLasts))
         return;
+    m_disagreementLasts = !answersChanged && !agrees;
     arv_interface_update_device_list(m_gigE);
     m_answersAtDiscovery = answers;
     m_sinceDiscovery.start();

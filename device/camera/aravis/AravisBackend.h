@@ -23,8 +23,8 @@ struct _ArvInterface;
 // each at every look, which costs more than all the other transports' looks
 // together while nothing changes. So the backend asks the cameras itself
 // (GigEDiscoveryProbe) and has Aravis discover only when the answers
-// changed, while its list disagrees with them, and once a minute in case a
-// camera answers Aravis where the probe does not look.
+// changed, once more when its list disagrees with them, and once a minute in
+// case a camera answers Aravis where the probe does not look.
 class AravisBackend : public DShowLib::CameraBackend
 {
 public:
@@ -34,7 +34,7 @@ public:
     static constexpr const char* InterfacesVariable = "MOVRA_CAMERA_INTERFACES";
     static constexpr int RediscoverAfterMs = 60000;
 
-    AravisBackend();
+    explicit AravisBackend(int rediscoverAfterMs = RediscoverAfterMs);
 
     QList<DShowLib::CameraEntry> cameras() override;
     QSharedPointer<DShowLib::CameraDevice> open(const QString& id) override;
@@ -60,6 +60,9 @@ private:
     std::unique_ptr<GigEDiscoveryProbe> m_probe;
     GigEDiscoveryProbe::Answers m_answersAtDiscovery;
     QElapsedTimer m_sinceDiscovery;
+    int m_rediscoverAfterMs;
+    // Aravis's list still disagreed with the same answers after a discovery.
+    bool m_disagreementLasts = false;
 
     // Aravis's device list is one for the process.
     QMutex m_lock;

@@ -111,7 +111,11 @@ void GigEDiscoveryProbe::openSockets()
     if (::getifaddrs(&interfaces) != 0)
         return;
     for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP))
+        // Only where Aravis sends its own discovery: up, and not a
+        // point-to-point link (a VPN's tunnel), which leads to no camera.
+        // Aravis asks on the loopback interface too.
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP)
+            || (entry->ifa_flags & IFF_POINTOPOINT))
             continue;
         const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP);
         if (socket < 0)

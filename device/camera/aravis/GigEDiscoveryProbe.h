@@ -9,13 +9,14 @@
 #include <optional>
 #include <vector>
 
-// Asks the GigE Vision cameras on every IPv4 interface to answer, as GigE
-// Vision discovery does, and gathers their answers. A socket per interface
-// stays open between looks, the interfaces are read again only after the
-// kernel reported a change, and the answers to one look's request are read
-// at the next look: a look at rest costs a read and a send per interface
-// and no wait, where a discovery through Aravis lists the interfaces, opens
-// and closes a socket for each and waits a second for answers every time.
+// Asks the GigE Vision cameras to answer, as GigE Vision discovery does, on
+// the IPv4 interfaces Aravis asks on, and gathers their answers. A socket
+// per interface stays open between looks, the interfaces are read again only
+// after the kernel reported a change, and the answers to one look's request
+// are read at the next look: a look at rest costs a read and a send per
+// interface and no wait, where a discovery through Aravis lists the
+// interfaces, opens and closes a socket for each and waits a second for
+// answers every time.
 class GigEDiscoveryProbe
 {
 public:

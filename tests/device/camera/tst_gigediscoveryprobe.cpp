@@ -1,5 +1,6 @@
 #include "device/camera/aravis/GigEDiscoveryProbe.h"
 #include "tests/device/camera/sim/PrivateNetwork.h"
+#include "tests/device/camera/sim/TunTapInterface.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -97,6 +98,31 @@ private slots:
         // the camera may still have answered.
         probe.look();
         QVERIFY(probe.look().cameras.isEmpty());
+    }
+
+    // The cameras are asked only where Aravis asks them: nothing goes over a
+    // point-to-point link (a VPN's tunnel), while the Ethernet beside it is
+    // asked.
+    void notAskedOverPointToPointLinks()
+    {
+        if (!m_noNetworkReason.isEmpty())
+            QSKIP(qPrintable(m_noNetworkReason));
+        TunTapInterface tunnel;
+        TunTapInterface ethernet;
+        QString whyNot = tunnel.make(TunTapInterface::Kind::PointToPoint, "tun0", "10.8.0.1", "10.8.0.2");
+        if (whyNot.isEmpty())
+            whyNot = ethernet.make(TunTapInterface::Kind::Ethernet, "tap0", "10.9.0.1");
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+
+        GigEDiscoveryProbe probe(0);
+        probe.look();
+        QList<quint16> overEthernet;
+        QList<quint16> overTunnel;
+        QVERIFY(ethernet.datagramsSentTo(GigEDiscoveryProbe::ControlPort, &overEthernet));
+        QVERIFY(tunnel.datagramsSentTo(GigEDiscoveryProbe::ControlPort, &overTunnel));
+        QVERIFY(!overEthernet.isEmpty());
+        QCOMPARE(overTunnel.size(), 0);
     }
 };
 

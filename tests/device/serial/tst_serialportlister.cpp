@@ -1,9 +1,11 @@
 // The production port lister against the kernel's layout of USB serial
 // adapters and a virtual console: a child process of this test mounts a
-// small sysfs tree over /sys in a mount namespace of its own and answers
-// each look with what the lister and QSerialPortInfo list there. The tree
-// changes between looks as adapters come and go. (udev takes only a real
-// sysfs, so there QSerialPortInfo reads the tree's files itself.)
+// small sysfs tree over /sys (and the tree's udev records over /run) in a
+// mount namespace of its own and answers each look with what the lister and
+// QSerialPortInfo list there, and how often the lister's look listed the
+// terminal class folder, as QSerialPortInfo's walk does. The tree changes
+// between looks as adapters come and go. (udev takes only a real sysfs, so
+// there QSerialPortInfo reads the tree's files itself.)
 #include "device/serial/SerialPortLister.h"
 #include "tests/device/serial/sim/SysfsTree.h"
 #include "tests/support/SignalWait.h"
@@ -18,6 +20,7 @@
 #include <iostream>
 #include <sched.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -103,11 +106,34 @@ int probe(const char* tree)
         return 0;
     }
     const std::string sys = std::string(tree) + "/sys";
+    const std::string run = std::string(tree) + "/run";
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || mount(sys.c_str(), "/sys", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-        std::cout << "skip the tree cannot be mounted over /sys: " << std::strerror(errno) << std::endl;
+        || mount(sys.c_str(), "/sys", nullptr, MS_BIND | MS_REC, nullptr) != 0
+        || mount(run.c_str(), "/run", nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        std::cout << "skip the tree cannot be mounted over /sys and /run: " << std::strerror(errno) << std::endl;
         return 0;
     }
+    // Each listing of the class folder shows here; a look that only stats
+    // the terminals does not.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, "/sys/class/tty", IN_OPEN) < 0) {
+        std::cout << "skip no inotify watch on the tree: " << std::strerror(errno) << std::endl;
+        return 0;
+    }
+    const auto classFolderListings = [watch] {
+        int listings = 0;
+        alignas(inotify_event) char events[4096];
+        ssize_t size;
+        while ((size = read(watch, events, sizeof(events))) > 0) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if ((event->mask & IN_OPEN) && event->len == 0)
+                    ++listings;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return listings;
+    };
     std::cout << "ready" << std::endl;
     // One lister for the whole run, as the grabber keeps it.
     SerialPortLister lister;
@@ -115,8 +141,10 @@ int probe(const char* tree)
     while (std::getline(std::cin, request)) {
         QStringList everyName;
         const QStringList qt = qtLines(&everyName);
+        classFolderListings();
         for (const QString& port : listerLines(lister))
             std::cout << "lister " << port.toStdString() << '\n';
+        std::cout << "walks " << classFolderListings() << '\n';
         for (const QString& port : qt)
             std::cout << "qt " << port.toStdString() << '\n';
         std::cout << "names " << everyName.join(QLatin1Char(' ')).toStdString() << '\n';
@@ -136,6 +164,8 @@ class TestSerialPortLister : public QObject
         QStringList lister;
         QStringList qt;
         QStringList names;
+        // How often the lister listed the terminal class folder.
+        int walks = -1;
     };
 
     QTemporaryDir m_folder;
@@ -177,6 +207,8 @@ class TestSerialPortLister : public QObject
                 result->qt << text.mid(3);
             else if (text.startsWith(QLatin1String("names ")))
                 result->names = text.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            else if (text.startsWith(QLatin1String("walks ")))
+                result->walks = text.mid(6).toInt();
         }
         return true;
     }
@@ -260,19 +292,71 @@ private slots:
         QCOMPARE(then.lister, then.qt);
     }
 
-    // A terminal whose adapter's ids could not be read is asked for again:
-    // the ids show at the first look after they can be read.
-    void idsOnceTheyCanBeRead()
+    // A terminal listed without its adapter's ids before udev recorded it is
+    // asked for again: the ids show at the first look after udev did.
+    void idsOnceUdevRecordedThem()
     {
         QVERIFY(m_tree->plug(SecondFtdi, false));
         Look before;
         QVERIFY(look(&before));
         QCOMPARE(sorted(before.lister), sorted({ line(Ftdi), line(Imu), line(SecondFtdi, false) }));
         QVERIFY(m_tree->writeIds(SecondFtdi));
+        QVERIFY(m_tree->addUdevRecord(SecondFtdi));
         Look after;
         QVERIFY(look(&after));
         QCOMPARE(sorted(after.lister), sorted({ line(Ftdi), line(Imu), line(SecondFtdi) }));
         QCOMPARE(after.lister, after.qt);
+    }
+
+    // A port whose ids do not come (no udev to record them, as in a
+    // container) costs the full walk once: afterwards a look only reads the
+    // driver folders, until the set of terminals changes. What then changed
+    // before a third look, whether that look walks, and what it lists.
+    void portWithoutIds_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("walks");
+        QTest::addColumn<QStringList>("third");
+
+        QTest::newRow("nothing") << QString() << false
+                                 << QStringList { line(Ftdi), line(Imu), line(SecondFtdi, false) };
+        QTest::newRow("its ids readable, unrecorded")
+            << QStringLiteral("ids") << false << QStringList { line(Ftdi), line(Imu), line(SecondFtdi, false) };
+        QTest::newRow("another adapter unplugged")
+            << QStringLiteral("unplug") << true << QStringList { line(Imu), line(SecondFtdi, false) };
+        QTest::newRow("its ids readable, another adapter unplugged")
+            << QStringLiteral("ids unplug") << true << QStringList { line(Imu), line(SecondFtdi) };
+        QTest::newRow("itself unplugged")
+            << QStringLiteral("unplug itself") << true << QStringList { line(Ftdi), line(Imu) };
+    }
+
+    void portWithoutIds()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, walks);
+        QFETCH(QStringList, third);
+
+        QVERIFY(m_tree->plug(SecondFtdi, false));
+        const QStringList withoutIds = sorted({ line(Ftdi), line(Imu), line(SecondFtdi, false) });
+        Look first;
+        QVERIFY(look(&first));
+        QCOMPARE(sorted(first.lister), withoutIds);
+        QVERIFY(first.walks > 0);
+        Look second;
+        QVERIFY(look(&second));
+        QCOMPARE(sorted(second.lister), withoutIds);
+        QCOMPARE(second.walks, 0);
+
+        if (change.contains(QLatin1String("ids")))
+            QVERIFY(m_tree->writeIds(SecondFtdi));
+        if (change == QLatin1String("unplug itself"))
+            QVERIFY(m_tree->unplug(SecondFtdi));
+        else if (change.contains(QLatin1String("unplug")))
+            QVERIFY(m_tree->unplug(Ftdi));
+        Look then;
+        QVERIFY(look(&then));
+        QCOMPARE(then.walks > 0, walks);
+        QCOMPARE(sorted(then.lister), sorted(third));
     }
 
     // On this machine's own tree (without the probe's mounts), the lister

@@ -16,6 +16,11 @@ bool isUsbSerial(const QString& terminal)
     return terminal.startsWith(QLatin1String("ttyUSB"));
 }
 
+int majorOf(const QString& terminal)
+{
+    return isUsbSerial(terminal) ? UsbSerialMajor : AcmMajor;
+}
+
 QString driverOf(const QString& terminal)
 {
     return isUsbSerial(terminal) ? QStringLiteral("ftdi_sio") : QStringLiteral("cdc_acm");
@@ -76,7 +81,7 @@ bool SysfsTree::create()
     const QDir root(m_root);
     for (const char* folder :
          { "sys/class/tty", "sys/devices/virtual/tty", "sys/bus/usb/drivers/usb", "sys/bus/usb/drivers/ftdi_sio",
-           "sys/bus/usb-serial/devices", "sys/bus/usb-serial/drivers/ftdi_sio" }) {
+           "sys/bus/usb-serial/devices", "sys/bus/usb-serial/drivers/ftdi_sio", "run" }) {
         if (!root.mkpath(QString::fromLatin1(folder)))
             return false;
     }
@@ -117,7 +122,7 @@ bool SysfsTree::plug(const Adapter& adapter, bool withIds)
                  interface);
 
     const QString terminal = terminalFolder(adapter);
-    const int major = isUsbSerial(adapter.terminal) ? UsbSerialMajor : AcmMajor;
+    const int major = majorOf(adapter.terminal);
     if (isUsbSerial(adapter.terminal)) {
         // The usb-serial port device between the interface and its terminal.
         const QString port = interface + QLatin1Char('/') + adapter.terminal;
@@ -150,6 +155,14 @@ bool SysfsTree::writeIds(const Adapter& adapter)
     return write(device + QStringLiteral("idVendor"), hex4(adapter.vendorId).toLatin1() + '\n')
            && write(device + QStringLiteral("idProduct"), hex4(adapter.productId).toLatin1() + '\n')
            && write(device + QStringLiteral("serial"), adapter.serialNumber.toLatin1() + '\n');
+}
+
+bool SysfsTree::addUdevRecord(const Adapter& adapter)
+{
+    return write(QStringLiteral("run/udev/data/c%1:%2").arg(majorOf(adapter.terminal)).arg(minorOf(adapter.terminal)),
+                 QStringLiteral("E:ID_VENDOR_ID=%1\nE:ID_MODEL_ID=%2\nE:ID_SERIAL_SHORT=%3\n")
+                     .arg(hex4(adapter.vendorId), hex4(adapter.productId), adapter.serialNumber)
+                     .toLatin1());
 }
 
 bool SysfsTree::unplug(const Adapter& adapter)

@@ -4,7 +4,8 @@
 #include <QString>
 
 // A small sysfs tree laid out as the kernel lays out USB serial adapters and
-// virtual consoles, for a process that has it mounted over /sys.
+// virtual consoles, beside a run folder for udev's records of them, for a
+// process that has sys/ mounted over /sys and run/ over /run.
 //
 //   sys/devices/pci0000:00/0000:00:14.0/usb1/<port>            USB device
 //       <port>:1.0                                            its interface
@@ -14,6 +15,7 @@
 //   sys/class/tty/<name>                 link to each terminal
 //   sys/bus/usb-serial/devices/ttyUSB<n> link to each usb-serial port
 //   sys/bus/usb/drivers/<driver>/<port>:1.0  link to each bound interface
+//   run/udev/data/c<major>:<minor>       udev's record of a terminal
 class SysfsTree
 {
 public:
@@ -29,13 +31,16 @@ public:
     explicit SysfsTree(const QString& root);
 
     // The empty tree: the class folder and the driver folders, as when the
-    // usb-serial and CDC ACM drivers are loaded.
+    // usb-serial and CDC ACM drivers are loaded, and no udev records, as on
+    // a machine without udev.
     bool create();
     // A ttyUSB adapter goes through the usb-serial bus; a ttyACM one is held
     // by the CDC ACM driver. Without its id files the USB device is seen
     // before its ids can be read.
     bool plug(const Adapter& adapter, bool withIds = true);
     bool writeIds(const Adapter& adapter);
+    // What udev writes once it has handled the adapter's terminal.
+    bool addUdevRecord(const Adapter& adapter);
     bool unplug(const Adapter& adapter);
     // Another adapter under the terminal name of one that went.
     bool replace(const Adapter& gone, const Adapter& replacement);

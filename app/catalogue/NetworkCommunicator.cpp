@@ -148,10 +148,19 @@ void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCa
 void NetworkCommunicator::requestLocalCatalogues()
 {
     m_fallbackAllowed = false;
-    m_localCataloguesLeft = int(localCatalogueNames().size());
     m_localCatalogueLoaded = false;
     const QString folder = localCatalogueFolder();
+    QStringList present;
+    QStringList missing;
     for (const QString& name : localCatalogueNames())
+        (QFileInfo(folder + QLatin1Char('/') + name).isFile() ? present : missing).append(name);
+    // Started from another folder than its own, the program finds none.
+    if (!missing.isEmpty())
+        emit sendLocalCatalogueInfos(tr("The local copies of the catalogues were not found (looked for %1 in %2): "
+                                        "the versions they give cannot be shown.")
+                                         .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+    m_localCataloguesLeft = int(present.size());
+    for (const QString& name : present)
         sendRequest(QUrl::fromLocalFile(folder + QLatin1Char('/') + name), true, true);
 }
 
@@ -214,7 +223,9 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
 
     if (reply->error() != QNetworkReply::NoError) {
         const QString error = errorText(reply, request);
-        if (request.isJson || request.forcedExit)
+        if (request.localCatalogue)
+            emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, error));
+        else if (request.isJson || request.forcedExit)
             emit sendNetworkReplyInfos(error);
         else
             reportDownloadFailure(request.fileName, error);
@@ -224,13 +235,7 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
         if (request.localCatalogue)
             onLocalCatalogueEnded(false);
     } else if (request.isJson) {
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        if (document.isNull())
-            emit sendNetworkReplyInfos(reply->errorString());
-        else
-            emit sendNetworkReply(document);
-        if (request.localCatalogue)
-            onLocalCatalogueEnded(!document.isNull());
+        onCatalogueReceived(reply, request);
     } else {
         const QString error = saveDownloadedFile(reply->readAll(), request.fileName);
         if (error.isEmpty())
@@ -240,6 +245,32 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
     }
     reply->close();
     reply->deleteLater();
+}
+
+// A proxy's or a portal's page, or a cut-off file, is no catalogue: the
+// server is then of no more use than an unreachable one.
+void NetworkCommunicator::onCatalogueReceived(QNetworkReply* reply, const PendingRequest& request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    const bool readable = document.isObject();
+    if (readable) {
+        emit sendNetworkReply(document);
+    } else if (request.localCatalogue) {
+        emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, tr("it is not a catalogue")));
+    } else {
+        emit sendNetworkReplyInfos(tr("The update server's answer could not be read: %1 did not return a catalogue")
+                                       .arg(reply->url().toDisplayString()));
+        if (m_fallbackAllowed)
+            requestLocalCatalogues();
+    }
+    if (request.localCatalogue)
+        onLocalCatalogueEnded(readable);
+}
+
+QString NetworkCommunicator::localCatalogueUnreadable(QNetworkReply* reply, const QString& reason) const
+{
+    return tr("The local copy %1 of a catalogue could not be read: %2")
+        .arg(QDir::toNativeSeparators(reply->url().toLocalFile()), reason);
 }
 
 QString NetworkCommunicator::saveDownloadedFile(const QByteArray& body, const QString& fileName)

@@ -46,6 +46,9 @@ signals:
     // The local catalogues stand in for the server's: all of them were asked
     // for after a failed catalogue request, and at least one arrived.
     void sendLocalCataloguesLoaded();
+    // A local copy of the catalogues was missing or could not be read; the
+    // text, for the user, says which and where it was looked for.
+    void sendLocalCatalogueInfos(QString message);
 
 public slots:
     void onAskRequestToNetworkReceived(QUrl url, bool isJson);
@@ -66,12 +69,14 @@ private:
     };
 
     void sendRequest(const QUrl& url, bool isJson, bool localCatalogue = false);
+    void onCatalogueReceived(QNetworkReply* reply, const PendingRequest& request);
     void onLocalCatalogueEnded(bool loaded);
     void requestLocalCatalogues();
     // Returns an error text, empty once the file is saved in every target folder.
     QString saveDownloadedFile(const QByteArray& body, const QString& fileName);
     void abortReply(QNetworkReply* reply);
     QString errorText(QNetworkReply* reply, const PendingRequest& request) const;
+    QString localCatalogueUnreadable(QNetworkReply* reply, const QString& reason) const;
     void reportDownloadFailure(const QString& fileName, const QString& errorString);
 
     bool m_fallbackAllowed = true;

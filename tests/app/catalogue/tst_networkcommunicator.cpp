@@ -62,6 +62,7 @@ public slots:
         record(QStringLiteral("failed:%1:%2").arg(fileName, errorString));
     }
     void onLocalCataloguesLoadedReceived() { record(QStringLiteral("local")); }
+    void onLocalCatalogueInfosReceived(QString message) { record(QStringLiteral("copies:") + message); }
 
 private:
     void record(const QString& event)
@@ -89,6 +90,8 @@ public:
                          &Widget::onNetworkReplyDownloadFailedReceived);
         QObject::connect(client, &NetworkCommunicator::sendLocalCataloguesLoaded, widget,
                          &Widget::onLocalCataloguesLoadedReceived);
+        QObject::connect(client, &NetworkCommunicator::sendLocalCatalogueInfos, widget,
+                         &Widget::onLocalCatalogueInfosReceived);
         QObject::connect(widget, &Widget::sendRequestToNetwork, client,
                          &NetworkCommunicator::onAskRequestToNetworkReceived);
         QObject::connect(widget, &Widget::sendForceExitToNetwork, client, &NetworkCommunicator::onForceExitReceived);
@@ -249,7 +252,7 @@ private slots:
     {
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/firmwares_admin.json"), R"({"Firmwares": 0})"));
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
-        // plugins.json is missing: it adds one error report.
+        // plugins.json is missing: it is named, with the folder it was looked for in.
         Widget widget;
         ClientInThread client(&widget);
 
@@ -272,9 +275,11 @@ private slots:
         replies.sort();
         QCOMPARE(replies, QStringList({ QStringLiteral(R"(reply:{"Firmwares":0})"),
                                         QStringLiteral(R"(reply:{"Softwares":0})") }));
-        const QStringList infos = widget.matching(QStringLiteral("infos:"));
-        QCOMPARE(infos.size(), 2);
-        QVERIFY2(infos.last().contains(QStringLiteral("plugins.json")), qPrintable(infos.last()));
+        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
+        QCOMPARE(widget.matching(QStringLiteral("copies:")),
+                 QStringList { QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
+                                              "plugins.json in %1/scripts): the versions they give cannot be shown.")
+                                   .arg(m_run) });
 
         widget.events.clear();
         emit widget.sendRequestToNetwork(url(QStringLiteral("softwares.json?status=500")), true);
@@ -284,29 +289,86 @@ private slots:
         QVERIFY(widget.events.first().startsWith(QStringLiteral("infos:")));
     }
 
-    // Nothing stands in when no local copy could be loaded: no notice.
+    // Started from another folder than its own, the program finds no local
+    // copy: it says so, and where it looked; nothing stands in, no notice.
     void noLocalCopyNoNotice()
     {
         Widget widget;
         ClientInThread client(&widget);
         emit widget.sendRequestToNetwork(url(QStringLiteral("missing.json")), true);
-        QVERIFY(widget.waitUntil([&] { return widget.matching(QStringLiteral("infos:")).size() == 4; }));
+        QVERIFY(widget.waitUntil([&] { return !widget.matching(QStringLiteral("copies:")).isEmpty(); }));
         settle();
-        QCOMPARE(widget.events.size(), 4);
-        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 4);
+        QCOMPARE(widget.events.size(), 2);
+        QVERIFY2(widget.events.first().startsWith(QStringLiteral("infos:")), qPrintable(widget.events.first()));
+        QCOMPARE(widget.events.last(),
+                 QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
+                                "firmwares_admin.json, softwares.json, plugins.json in %1/scripts): the versions "
+                                "they give cannot be shown.")
+                     .arg(m_run));
     }
 
-    void bodyThatIsNotJsonIsReported()
+    // A proxy's or a portal's page, or a cut-off file, where a catalogue was
+    // expected: said as such, and the local copies stand in as for an
+    // unreachable server.
+    void bodyThatIsNotACatalogue_data()
     {
-        QVERIFY(writeFile(m_www + QStringLiteral("/page.json"), "<html>not a catalogue</html>"));
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("web page") << QByteArray("<html><body>Sign in to the network</body></html>");
+        QTest::newRow("cut off") << QByteArray(R"({"Firmwares": 1, "17": {"Version": ["1.)");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not an object") << QByteArray(R"(["Firmwares"])");
+    }
+
+    void bodyThatIsNotACatalogue()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY(writeFile(m_www + QStringLiteral("/page.json"), body));
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/firmwares_admin.json"), R"({"Firmwares": 0})"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/plugins.json"), R"({"Plugins": 0})"));
         Widget widget;
         ClientInThread client(&widget);
         emit widget.sendRequestToNetwork(url(QStringLiteral("page.json")), true);
+        QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }));
+        settle();
+        QCOMPARE(widget.matching(QStringLiteral("infos:")),
+                 QStringList { QStringLiteral("infos:The update server's answer could not be read: %1 did not "
+                                              "return a catalogue")
+                                   .arg(url(QStringLiteral("page.json")).toDisplayString()) });
+        QStringList replies = widget.matching(QStringLiteral("reply:"));
+        replies.sort();
+        QCOMPARE(replies,
+                 QStringList({ QStringLiteral(R"(reply:{"Firmwares":0})"), QStringLiteral(R"(reply:{"Plugins":0})"),
+                               QStringLiteral(R"(reply:{"Softwares":0})") }));
+        QCOMPARE(widget.matching(QStringLiteral("copies:")), QStringList());
+
+        // The run's one fallback is used up: the next such answer is only reported.
+        widget.events.clear();
+        emit widget.sendRequestToNetwork(url(QStringLiteral("page.json")), true);
         QTRY_COMPARE(widget.events.size(), 1);
         settle();
+        QCOMPARE(widget.events.size(), 1);
+        QVERIFY(widget.events.first().startsWith(QStringLiteral("infos:The update server's answer")));
+    }
+
+    // A local copy that is there but cannot be used is named, not taken for
+    // a network error.
+    void unreadableLocalCopyIsNamed()
+    {
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/firmwares_admin.json"), "<html>"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/plugins.json"), R"({"Plugins": 0})"));
+        Widget widget;
+        ClientInThread client(&widget);
+        emit widget.sendRequestToNetwork(url(QStringLiteral("missing.json")), true);
+        QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }));
+        settle();
         QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
-        QCOMPARE(widget.matching(QStringLiteral("reply:")).size(), 0);
+        QCOMPARE(widget.matching(QStringLiteral("copies:")),
+                 QStringList { QStringLiteral("copies:The local copy %1/scripts/firmwares_admin.json of a catalogue "
+                                              "could not be read: it is not a catalogue")
+                                   .arg(m_run) });
+        QCOMPARE(widget.matching(QStringLiteral("reply:")).size(), 2);
     }
 
     void untrustedCertificateIsRefused()

@@ -96,6 +96,11 @@ bool NetworkCommunicator::isFirmwareOrInstallerName(const QString& fileName)
     return false;
 }
 
+bool NetworkCommunicator::isSecureAddress(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 bool NetworkCommunicator::isAcceptableFileName(const QString& fileName)
 {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
@@ -111,15 +116,19 @@ bool NetworkCommunicator::isAcceptableFileName(const QString& fileName)
 
 void NetworkCommunicator::onAskRequestToNetworkReceived(QUrl url, bool isJson)
 {
-    if (!isJson) {
-        const QString fileName = decodedFileName(url);
-        if (!isAcceptableFileName(fileName)) {
-            reportDownloadFailure(fileName, tr("Refused to download %1: the file name \"%2\" is not a plain file name")
-                                                .arg(url.toDisplayString(), fileName));
-            return;
-        }
-    }
-    sendRequest(url, isJson);
+    const QString fileName = decodedFileName(url);
+    QString refusal;
+    if (!isSecureAddress(url))
+        refusal = tr("Refused to download %1: only https addresses are downloaded").arg(url.toDisplayString());
+    else if (!isJson && !isAcceptableFileName(fileName))
+        refusal = tr("Refused to download %1: the file name \"%2\" is not a plain file name")
+                      .arg(url.toDisplayString(), fileName);
+    if (refusal.isEmpty())
+        sendRequest(url, isJson);
+    else if (isJson)
+        emit sendNetworkReplyInfos(refusal);
+    else
+        reportDownloadFailure(fileName, refusal);
 }
 
 void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCatalogue)
@@ -132,9 +141,13 @@ void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCa
     QNetworkRequest request(url);
     const int timeoutSeconds = nsUpdater::transferTimeoutSeconds();
     request.setTransferTimeout(timeoutSeconds * 1000);
+    // Every step of a redirection is checked here, not by the network layer's default.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = m_networkManager->get(request);
-    m_pendingRequests.insert(reply,
-                             PendingRequest { isJson, decodedFileName(url), timeoutSeconds, false, localCatalogue });
+    m_pendingRequests.insert(
+        reply, PendingRequest { url, isJson, decodedFileName(url), timeoutSeconds, false, localCatalogue, QString() });
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, reply](const QUrl& target) { onRedirected(reply, target); });
     if (!isJson) {
         // A failing reply still reports its bytes as it ends; that report
         // would show the progress dialog for a download that is over.
@@ -143,6 +156,25 @@ void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCa
                 emit sendNetworkReplyDownloadProgress(received, total);
         });
     }
+}
+
+void NetworkCommunicator::onRedirected(QNetworkReply* reply, const QUrl& target)
+{
+    const auto pending = m_pendingRequests.find(reply);
+    if (pending == m_pendingRequests.end())
+        return;
+    if (isSecureAddress(target)) {
+        emit reply->redirectAllowed();
+        return;
+    }
+    pending.value().refusal = redirectRefusal(pending.value().address, target);
+    abortReply(reply);
+}
+
+QString NetworkCommunicator::redirectRefusal(const QUrl& from, const QUrl& to)
+{
+    return tr("Refused to follow %1 to %2: only https addresses are downloaded")
+        .arg(from.toDisplayString(), to.toDisplayString());
 }
 
 void NetworkCommunicator::requestLocalCatalogues()
@@ -195,6 +227,14 @@ void NetworkCommunicator::abortReply(QNetworkReply* reply)
 // forced exit; the user is told which it was.
 QString NetworkCommunicator::errorText(QNetworkReply* reply, const PendingRequest& request) const
 {
+    if (!request.refusal.isEmpty())
+        return request.refusal;
+    // A redirection to neither http nor https is refused by the network
+    // layer itself, before it is offered here, with a text that names nothing.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+    if (status >= 300 && status < 400 && location.isValid() && !isSecureAddress(reply->url().resolved(location)))
+        return redirectRefusal(request.address, reply->url().resolved(location));
     const bool timedOut =
         !request.forcedExit
         && (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError);

@@ -32,6 +32,9 @@ public:
     static bool isFirmwareOrInstallerName(const QString& fileName);
     // A name taken from a URL may only name a file inside its folder.
     static bool isAcceptableFileName(const QString& fileName);
+    // Downloaded files are flashed or run: only HTTPS, with its certificate
+    // checks, may bring them, at every step of a redirection too.
+    static bool isSecureAddress(const QUrl& url);
 
 signals:
     void sendNetworkReply(QJsonDocument document);
@@ -61,14 +64,19 @@ private slots:
 private:
     struct PendingRequest
     {
+        QUrl address;
         bool isJson = false;
         QString fileName;
         int timeoutSeconds = 0;
         bool forcedExit = false;
         bool localCatalogue = false;
+        // Why the request was stopped on its way, when it was.
+        QString refusal;
     };
 
     void sendRequest(const QUrl& url, bool isJson, bool localCatalogue = false);
+    void onRedirected(QNetworkReply* reply, const QUrl& target);
+    static QString redirectRefusal(const QUrl& from, const QUrl& to);
     void onCatalogueReceived(QNetworkReply* reply, const PendingRequest& request);
     void onLocalCatalogueEnded(bool loaded);
     void requestLocalCatalogues();

@@ -300,6 +300,16 @@
         <translation>Rien reçu de %1 pendant %2 s : le transfert a été arrêté</translation>
     </message>
     <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="122"/>
+        <source>Refused to download %1: only https addresses are downloaded</source>
+        <translation>Téléchargement de %1 refusé : seules les adresses https sont téléchargées</translation>
+    </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="175"/>
+        <source>Refused to follow %1 to %2: only https addresses are downloaded</source>
+        <translation>Redirection de %1 vers %2 refusée : seules les adresses https sont téléchargées</translation>
+    </message>
+    <message>
         <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="190"/>
         <source>The local copies of the catalogues were not found (looked for %1 in %2): the versions they give cannot be shown.</source>
         <translation>Les copies locales des catalogues sont introuvables (recherche de %1 dans %2) : leurs versions ne peuvent pas être affichées.</translation>

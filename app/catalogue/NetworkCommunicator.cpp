@@ -96,6 +96,11 @@ bool NetworkCommunicator::isFirmwareOrInstallerName(const QString& fileName)
     return false;
 }
 
+bool NetworkCommunicator::isSecureAddress(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 bool NetworkCommunicator::isAcceptableFileName(const QString& fileName)
 {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
@@ -111,15 +116,19 @@ bool NetworkCommunicator::isAcceptableFileName(const QString& fileName)
 
 void NetworkCommunicator::onAskRequestToNetworkReceived(QUrl url, bool isJson)
 {
-    if (!isJson) {
-        const QString fileName = decodedFileName(url);
-        if (!isAcceptableFileName(fileName)) {
-            reportDownloadFailure(fileName, tr("Refused to download %1: the file name \"%2\" is not a plain file name")
-                                                .arg(url.toDisplayString(), fileName));
-            return;
-        }
-    }
-    sendRequest(url, isJson);
+    const QString fileName = decodedFileName(url);
+    QString refusal;
+    if (!isSecureAddress(url))
+        refusal = tr("Refused to download %1: only https addresses are downloaded").arg(url.toDisplayString());
+    else if (!isJson && !isAcceptableFileName(fileName))
+        refusal = tr("Refused to download %1: the file name \"%2\" is not a plain file name")
+                      .arg(url.toDisplayString(), fileName);
+    if (refusal.isEmpty())
+        sendRequest(url, isJson);
+    else if (isJson)
+        emit sendNetworkReplyInfos(refusal);
+    else
+        reportDownloadFailure(fileName, refusal);
 }
 
 void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCatalogue)
@@ -132,9 +141,13 @@ void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCa
     QNetworkRequest request(url);
     const int timeoutSeconds = nsUpdater::transferTimeoutSeconds();
     request.setTransferTimeout(timeoutSeconds * 1000);
+    // Every step of a redirection is checked here, not by the network layer's default.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = m_networkManager->get(request);
-    m_pendingRequests.insert(reply,
-                             PendingRequest { isJson, decodedFileName(url), timeoutSeconds, false, localCatalogue });
+    m_pendingRequests.insert(
+        reply, PendingRequest { url, isJson, decodedFileName(url), timeoutSeconds, false, localCatalogue, QString() });
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, reply](const QUrl& target) { onRedirected(reply, target); });
     if (!isJson) {
         // A failing reply still reports its bytes as it ends; that report
         // would show the progress dialog for a download that is over.
@@ -145,13 +158,41 @@ void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCa
     }
 }
 
+void NetworkCommunicator::onRedirected(QNetworkReply* reply, const QUrl& target)
+{
+    const auto pending = m_pendingRequests.find(reply);
+    if (pending == m_pendingRequests.end())
+        return;
+    if (isSecureAddress(target)) {
+        emit reply->redirectAllowed();
+        return;
+    }
+    pending.value().refusal = redirectRefusal(pending.value().address, target);
+    abortReply(reply);
+}
+
+QString NetworkCommunicator::redirectRefusal(const QUrl& from, const QUrl& to)
+{
+    return tr("Refused to follow %1 to %2: only https addresses are downloaded")
+        .arg(from.toDisplayString(), to.toDisplayString());
+}
+
 void NetworkCommunicator::requestLocalCatalogues()
 {
     m_fallbackAllowed = false;
-    m_localCataloguesLeft = int(localCatalogueNames().size());
     m_localCatalogueLoaded = false;
     const QString folder = localCatalogueFolder();
+    QStringList present;
+    QStringList missing;
     for (const QString& name : localCatalogueNames())
+        (QFileInfo(folder + QLatin1Char('/') + name).isFile() ? present : missing).append(name);
+    // Started from another folder than its own, the program finds none.
+    if (!missing.isEmpty())
+        emit sendLocalCatalogueInfos(tr("The local copies of the catalogues were not found (looked for %1 in %2): "
+                                        "the versions they give cannot be shown.")
+                                         .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+    m_localCataloguesLeft = int(present.size());
+    for (const QString& name : present)
         sendRequest(QUrl::fromLocalFile(folder + QLatin1Char('/') + name), true, true);
 }
 
@@ -186,6 +227,14 @@ void NetworkCommunicator::abortReply(QNetworkReply* reply)
 // forced exit; the user is told which it was.
 QString NetworkCommunicator::errorText(QNetworkReply* reply, const PendingRequest& request) const
 {
+    if (!request.refusal.isEmpty())
+        return request.refusal;
+    // A redirection to neither http nor https is refused by the network
+    // layer itself, before it is offered here, with a text that names nothing.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+    if (status >= 300 && status < 400 && location.isValid() && !isSecureAddress(reply->url().resolved(location)))
+        return redirectRefusal(request.address, reply->url().resolved(location));
     const bool timedOut =
         !request.forcedExit
         && (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError);
@@ -214,7 +263,9 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
 
     if (reply->error() != QNetworkReply::NoError) {
         const QString error = errorText(reply, request);
-        if (request.isJson || request.forcedExit)
+        if (request.localCatalogue)
+            emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, error));
+        else if (request.isJson || request.forcedExit)
             emit sendNetworkReplyInfos(error);
         else
             reportDownloadFailure(request.fileName, error);
@@ -224,13 +275,7 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
         if (request.localCatalogue)
             onLocalCatalogueEnded(false);
     } else if (request.isJson) {
-        const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
-        if (document.isNull())
-            emit sendNetworkReplyInfos(reply->errorString());
-        else
-            emit sendNetworkReply(document);
-        if (request.localCatalogue)
-            onLocalCatalogueEnded(!document.isNull());
+        onCatalogueReceived(reply, request);
     } else {
         const QString error = saveDownloadedFile(reply->readAll(), request.fileName);
         if (error.isEmpty())
@@ -240,6 +285,32 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
     }
     reply->close();
     reply->deleteLater();
+}
+
+// A proxy's or a portal's page, or a cut-off file, is no catalogue: the
+// server is then of no more use than an unreachable one.
+void NetworkCommunicator::onCatalogueReceived(QNetworkReply* reply, const PendingRequest& request)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+    const bool readable = document.isObject();
+    if (readable) {
+        emit sendNetworkReply(document);
+    } else if (request.localCatalogue) {
+        emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, tr("it is not a catalogue")));
+    } else {
+        emit sendNetworkReplyInfos(tr("The update server's answer could not be read: %1 did not return a catalogue")
+                                       .arg(reply->url().toDisplayString()));
+        if (m_fallbackAllowed)
+            requestLocalCatalogues();
+    }
+    if (request.localCatalogue)
+        onLocalCatalogueEnded(readable);
+}
+
+QString NetworkCommunicator::localCatalogueUnreadable(QNetworkReply* reply, const QString& reason) const
+{
+    return tr("The local copy %1 of a catalogue could not be read: %2")
+        .arg(QDir::toNativeSeparators(reply->url().toLocalFile()), reason);
 }
 
 QString NetworkCommunicator::saveDownloadedFile(const QByteArray& body, const QString& fileName)

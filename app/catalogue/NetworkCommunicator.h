@@ -32,6 +32,9 @@ public:
     static bool isFirmwareOrInstallerName(const QString& fileName);
     // A name taken from a URL may only name a file inside its folder.
     static bool isAcceptableFileName(const QString& fileName);
+    // Downloaded files are flashed or run: only HTTPS, with its certificate
+    // checks, may bring them, at every step of a redirection too.
+    static bool isSecureAddress(const QUrl& url);
 
 signals:
     void sendNetworkReply(QJsonDocument document);
@@ -46,6 +49,9 @@ signals:
     // The local catalogues stand in for the server's: all of them were asked
     // for after a failed catalogue request, and at least one arrived.
     void sendLocalCataloguesLoaded();
+    // A local copy of the catalogues was missing or could not be read; the
+    // text, for the user, says which and where it was looked for.
+    void sendLocalCatalogueInfos(QString message);
 
 public slots:
     void onAskRequestToNetworkReceived(QUrl url, bool isJson);
@@ -58,20 +64,27 @@ private slots:
 private:
     struct PendingRequest
     {
+        QUrl address;
         bool isJson = false;
         QString fileName;
         int timeoutSeconds = 0;
         bool forcedExit = false;
         bool localCatalogue = false;
+        // Why the request was stopped on its way, when it was.
+        QString refusal;
     };
 
     void sendRequest(const QUrl& url, bool isJson, bool localCatalogue = false);
+    void onRedirected(QNetworkReply* reply, const QUrl& target);
+    static QString redirectRefusal(const QUrl& from, const QUrl& to);
+    void onCatalogueReceived(QNetworkReply* reply, const PendingRequest& request);
     void onLocalCatalogueEnded(bool loaded);
     void requestLocalCatalogues();
     // Returns an error text, empty once the file is saved in every target folder.
     QString saveDownloadedFile(const QByteArray& body, const QString& fileName);
     void abortReply(QNetworkReply* reply);
     QString errorText(QNetworkReply* reply, const PendingRequest& request) const;
+    QString localCatalogueUnreadable(QNetworkReply* reply, const QString& reason) const;
     void reportDownloadFailure(const QString& fileName, const QString& errorString);
 
     bool m_fallbackAllowed = true;

@@ -149,6 +149,8 @@ void VEKUpdaterWidget::createNetworkCommunicator()
             &VEKUpdaterWidget::onNetworkReplyDownloadFailedReceived);
     connect(m_networkCommunicator, &NetworkCommunicator::sendLocalCataloguesLoaded, this,
             &VEKUpdaterWidget::onLocalCataloguesLoadedReceived);
+    connect(m_networkCommunicator, &NetworkCommunicator::sendLocalCatalogueInfos, this,
+            &VEKUpdaterWidget::onLocalCatalogueInfosReceived);
     connect(this, &VEKUpdaterWidget::sendRequestToNetwork, m_networkCommunicator,
             &NetworkCommunicator::onAskRequestToNetworkReceived);
     connect(this, &VEKUpdaterWidget::sendForceExitToNetwork, m_networkCommunicator,
@@ -257,6 +259,11 @@ void VEKUpdaterWidget::onLocalCataloguesLoadedReceived()
     emit sendMessageToStatusBar(tr("The update server could not be reached: the versions shown are those of the "
                                    "program's local copies of the catalogues."),
                                 0);
+}
+
+void VEKUpdaterWidget::onLocalCatalogueInfosReceived(QString message)
+{
+    emit sendMessageToStatusBar(message, 0);
 }
 
 void VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived(qlonglong bytesReceived, qlonglong bytesTotal)

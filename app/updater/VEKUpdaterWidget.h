@@ -92,6 +92,9 @@ public slots:
     void onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString);
     // Says, until the next message, that the tabs show the local catalogues.
     void onLocalCataloguesLoadedReceived();
+    // A local copy of the catalogues missing or unreadable: kept until the
+    // next message, since it tells which versions cannot be shown.
+    void onLocalCatalogueInfosReceived(QString message);
     void onProgressReceived(int value, int maximum);
 
     // Plugins and Softwares tabs

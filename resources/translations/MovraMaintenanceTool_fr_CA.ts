@@ -299,6 +299,36 @@
         <source>Nothing received from %1 for %2 s: the transfer was stopped</source>
         <translation>Rien reçu de %1 pendant %2 s : le transfert a été arrêté</translation>
     </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="122"/>
+        <source>Refused to download %1: only https addresses are downloaded</source>
+        <translation>Téléchargement de %1 refusé : seules les adresses https sont téléchargées</translation>
+    </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="175"/>
+        <source>Refused to follow %1 to %2: only https addresses are downloaded</source>
+        <translation>Redirection de %1 vers %2 refusée : seules les adresses https sont téléchargées</translation>
+    </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="190"/>
+        <source>The local copies of the catalogues were not found (looked for %1 in %2): the versions they give cannot be shown.</source>
+        <translation>Les copies locales des catalogues sont introuvables (recherche de %1 dans %2) : leurs versions ne peuvent pas être affichées.</translation>
+    </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="298"/>
+        <source>it is not a catalogue</source>
+        <translation>ce n&apos;est pas un catalogue</translation>
+    </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="300"/>
+        <source>The update server&apos;s answer could not be read: %1 did not return a catalogue</source>
+        <translation>La réponse du serveur de mises à jour n&apos;a pas pu être lue : %1 n&apos;a pas renvoyé de catalogue</translation>
+    </message>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="311"/>
+        <source>The local copy %1 of a catalogue could not be read: %2</source>
+        <translation>La copie locale %1 d&apos;un catalogue n&apos;a pas pu être lue : %2</translation>
+    </message>
 </context>
 <context>
     <name>ProgressDialog</name>

@@ -4,6 +4,7 @@
 Serves the files under --root. Query parameters shape the answer:
   delay=MS   wait before answering
   status=N   answer with that HTTP status and no body
+  redirect=URL  answer 302 with that address as Location
   stall=1    send the headers and a few bytes of a large body, then hold
              the connection open until the client goes away
   silent=1   send the headers and two parts of the body 300 ms apart, then
@@ -59,6 +60,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 query.update(urllib.parse.parse_qs(f.read().strip()))
         if "delay" in query:
             time.sleep(int(query["delay"][0]) / 1000.0)
+        if "redirect" in query:
+            self.send_response(302)
+            self.send_header("Location", query["redirect"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if "status" in query:
             self.send_response(int(query["status"][0]))
             self.send_header("Content-Length", "0")

@@ -76,14 +76,18 @@ private:
         return joints->child(0);
     }
 
-    // The served catalogue offers the joint a newer firmware.
-    bool checkForUpdates(VEKUpdaterWidget& widget, const QString& servedName = FirmwareName)
+    static QString servedAddress(const QString& servedName)
     {
-        QJsonObject entry {
-            { QStringLiteral("Version"), QJsonArray { QStringLiteral("2.6") } },
-            { QStringLiteral("URLS"), QJsonArray { MovraWebHost + QLatin1Char('/') + ServedFolder + servedName } },
-            { QStringLiteral("Filters"), QJsonArray { QStringLiteral("Movra-HLX58_Firmware_V*.hex") } }
-        };
+        return MovraWebHost + QLatin1Char('/') + ServedFolder + servedName;
+    }
+
+    // The served catalogue offers the joint a newer firmware at that address.
+    bool checkForUpdates(VEKUpdaterWidget& widget, const QString& address = servedAddress(FirmwareName))
+    {
+        QJsonObject entry { { QStringLiteral("Version"), QJsonArray { QStringLiteral("2.6") } },
+                            { QStringLiteral("URLS"), QJsonArray { address } },
+                            { QStringLiteral("Filters"),
+                              QJsonArray { QStringLiteral("Movra-HLX58_Firmware_V*.hex") } } };
         QJsonObject root { { QStringLiteral("Firmwares"), 1 }, { QStringLiteral("0"), entry } };
         if (!m_server.writeFile(QStringLiteral("downloads/.updates/firmwares/firmwares_admin.json"),
                                 QJsonDocument(root).toJson()))
@@ -242,7 +246,7 @@ private slots:
             Form form(&widget);
             QTreeWidgetItem* row = waitForJoint(form);
             QVERIFY(row);
-            QVERIFY(checkForUpdates(widget, DamagedName));
+            QVERIFY(checkForUpdates(widget, servedAddress(DamagedName)));
             form.tree->setCurrentItem(row);
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
             const QString path = fromCatalogue ? downloaded : chosen;
@@ -263,6 +267,56 @@ private slots:
             QCOMPARE(joint->enumerations(), 1);
         }
         QFile::remove(chosen);
+        joint.reset();
+    }
+
+    // Only what came over HTTPS is flashed: a catalogue address over clear
+    // text or to a local file is refused in a box that names it; the server
+    // is not asked, nothing is written and the joint is never touched.
+    void onlyHttpsIsFlashed_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("http") << "http";
+        QTest::newRow("file") << "file";
+    }
+
+    void onlyHttpsIsFlashed()
+    {
+        QFETCH(QString, scheme);
+        const QString local = m_environment.filePath(FirmwareName);
+        QVERIFY(!road::writeFile(local, road::imageOf("HLX58")).isEmpty());
+        QUrl address(servedAddress(FirmwareName));
+        if (scheme == QLatin1String("file"))
+            address = QUrl::fromLocalFile(local);
+        else
+            address.setScheme(scheme);
+        auto bus = QSharedPointer<SimUsbBus>::create();
+        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
+        {
+            VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
+            Form form(&widget);
+            QTreeWidgetItem* row = waitForJoint(form);
+            QVERIFY(row);
+            QVERIFY(checkForUpdates(widget, address.toString()));
+            form.tree->setCurrentItem(row);
+            QVERIFY(form.update->isEnabled());
+            const int asked = m_server.tunnelRequests().size();
+            QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+            DialogAnswerer user({ QStringLiteral("OK") });
+            form.update->click();
+            QVERIFY(waitForBox(user, { QStringLiteral("<b>The download failed.</b>") }, 10000));
+            QCOMPARE(user.seen.size(), 1);
+            QVERIFY2(user.seen.first().informative.endsWith(
+                         QStringLiteral("Refused to download %1: only https addresses are downloaded")
+                             .arg(address.toDisplayString())),
+                     qPrintable(user.seen.first().informative));
+            QCOMPARE(m_server.tunnelRequests().size(), asked);
+            QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/downloads/") + FirmwareName));
+            QVERIFY(!lock.isEmpty() && !lock.last().at(0).toBool());
+            QCOMPARE(joint->core().eraseCount(), 0);
+            QCOMPARE(joint->enumerations(), 1);
+        }
+        QFile::remove(local);
         joint.reset();
     }
 

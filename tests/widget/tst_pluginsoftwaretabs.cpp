@@ -504,6 +504,77 @@ private slots:
         QCOMPARE(closeLock.last().at(0).toBool(), false);
     }
 
+    // Only HTTPS brings an installer or a plugin: any other address of the
+    // catalogue is refused in a box that names it, and nothing is asked of
+    // the server, written or run.
+    void onlyHttpsIsDownloaded_data()
+    {
+        QTest::addColumn<bool>("plugin");
+        QTest::addColumn<QString>("scheme");
+        for (const bool plugin : { false, true }) {
+            const char* what = plugin ? "plugin" : "installer";
+            QTest::addRow("%s over http", what) << plugin << "http";
+            QTest::addRow("%s from a file", what) << plugin << "file";
+            QTest::addRow("%s over https", what) << plugin << "https";
+        }
+    }
+
+    void onlyHttpsIsDownloaded()
+    {
+        QFETCH(bool, plugin);
+        QFETCH(QString, scheme);
+        const QString ran = m_environment.filePath(QStringLiteral("refused-installer-ran"));
+        QFile::remove(ran);
+        const QString name =
+            plugin ? QStringLiteral("OrvexAnalyzer.dll") : QStringLiteral("MovraTessaly_Setup_9.0.exe");
+        const QByteArray content = "#!/bin/sh\ntouch '" + ran.toLocal8Bit() + "'\n";
+        QVERIFY(m_server.writeFile(QStringLiteral("files/") + name, content));
+        const QString local = m_environment.filePath(QStringLiteral("outside/") + name);
+        QVERIFY(writeFile(local, content));
+        QUrl address(serverAddress(QStringLiteral("files/") + name));
+        if (scheme == QLatin1String("file"))
+            address = QUrl::fromLocalFile(local);
+        else
+            address.setScheme(scheme);
+
+        const QString pluginFolder = m_root + QStringLiteral("/Movra Tessaly/plugins/");
+        QVERIFY(QDir().mkpath(pluginFolder));
+        const QString kind = plugin ? QStringLiteral("plugin") : QStringLiteral("software");
+        const QString key =
+            plugin ? PluginNames.value(nsUpdater::OrvexAnalyzer) : SoftwareNames.value(nsUpdater::MovraTessaly);
+        QJsonObject root { { plugin ? QStringLiteral("Plugins") : QStringLiteral("Softwares"),
+                             QStringLiteral("test") } };
+        root.insert(key, entry(key, QStringLiteral("9.0"), { address.toString() }));
+        QVERIFY(m_server.writeFile(plugin ? PluginCataloguePath : SoftwareCataloguePath, QJsonDocument(root).toJson()));
+
+        VEKUpdaterWidget widget(noTransports());
+        Tab tab(&widget, kind);
+        tab.tree->setCurrentItem(tab.row(plugin ? int(nsUpdater::OrvexAnalyzer) : int(nsUpdater::MovraTessaly)));
+        tab.check->click();
+        QTRY_VERIFY_WITH_TIMEOUT(tab.update->isEnabled(), 10000);
+        const int asked = m_server.tunnelRequests().size();
+        QSignalSpy closeLock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        DialogAnswerer user({ QStringLiteral("OK") });
+        tab.update->click();
+        const QString target = (plugin ? pluginFolder : QDir::homePath() + QStringLiteral("/downloads/")) + name;
+        if (scheme == QLatin1String("https")) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(plugin ? target : ran), 10000);
+            QCOMPARE(user.seen.size(), 0);
+            return;
+        }
+
+        QVERIFY(waitForBox(user, { QStringLiteral("<b>The download failed.</b>") }, 10000));
+        QVERIFY2(user.seen.first().informative.endsWith(
+                     QStringLiteral("Refused to download %1: only https addresses are downloaded")
+                         .arg(address.toDisplayString())),
+                 qPrintable(user.seen.first().informative));
+        QCOMPARE(m_server.tunnelRequests().size(), asked);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(ran));
+        QVERIFY(!progressDialog()->isVisible());
+        QVERIFY(!closeLock.isEmpty() && !closeLock.last().at(0).toBool());
+    }
+
     // The end of one installer leaves the file of a later one that still runs.
     void laterInstallerKeepsItsFile()
     {

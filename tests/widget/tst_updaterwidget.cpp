@@ -64,6 +64,22 @@ private:
     bool m_installed = false;
 };
 
+// Works in another folder while it lives, as the program started from there.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const QString& folder)
+        : m_entered(QDir::setCurrent(folder))
+    {
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_previous = QDir::currentPath();
+    bool m_entered;
+};
+
 int threadCount()
 {
     const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -1047,6 +1063,97 @@ private slots:
                     .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
                     .wait(10000));
         QCOMPARE(messages.last().at(1).toInt(), 0);
+    }
+
+    // A proxy's or a portal's page where the catalogue was expected: the
+    // message says that the answer could not be read, and the local copies
+    // stand in with the same notice as for an unreachable server.
+    void unreadableAnswerFallsBackToLocalCatalogues_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("notice");
+        const QString address = QUrl(MovraWebHost + QLatin1Char('/') + FirmwareCataloguePath).toDisplayString();
+        QTest::newRow("en, web page") << "en" << QByteArray("<html><body>Sign in to continue</body></html>")
+                                      << QStringLiteral("Network Error : The update server's answer could not be "
+                                                        "read: %1 did not return a catalogue")
+                                             .arg(address)
+                                      << "The update server could not be reached: the versions shown are those of the "
+                                         "program's local copies of the catalogues.";
+        QTest::newRow("fr, cut off") << "fr" << QByteArray("{\"Firmwares\": \"x\", \"1\": {\"Version\": [\"9.")
+                                     << QStringLiteral("Erreur réseau : La réponse du serveur de mises à jour n'a pas "
+                                                       "pu être lue : %1 n'a pas renvoyé de catalogue")
+                                            .arg(address)
+                                     << QStringLiteral("Le serveur de mises à jour est injoignable : les versions "
+                                                       "affichées sont celles des copies locales des catalogues du "
+                                                       "programme.");
+    }
+
+    void unreadableAnswerFallsBackToLocalCatalogues()
+    {
+        QFETCH(QString, language);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(QString, notice);
+        const Language chosen(language);
+        QVERIFY(chosen.installed());
+        QVERIFY(m_server.writeFile(FirmwareCataloguePath, body));
+        VEKUpdaterWidget widget(noTransports());
+        QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        Form(&widget).check->click();
+        QVERIFY(SignalWait([&] { return !messages.isEmpty() && messages.last().at(0).toString() == notice; })
+                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+                    .wait(10000));
+        QCOMPARE(messages.first().at(0).toString(), error);
+        // The copy in scripts/ offers 1.4.
+        QCOMPARE(widget.informationHandler()->getFirmwareInformationList(1).first().motherboardAvailableVersion,
+                 QStringLiteral("1.4"));
+        QCOMPARE(messages.last().at(1).toInt(), 0);
+    }
+
+    // Started from another folder than its own, with the server out of
+    // reach: the message says which local copies were not found and where
+    // they were looked for; no network error names a local file.
+    void missingLocalCataloguesAreNamed_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("message"); // %1: the folder looked in
+        QTest::newRow("en") << "en"
+                            << "The local copies of the catalogues were not found (looked for firmwares_admin.json, "
+                               "softwares.json, plugins.json in %1): the versions they give cannot be shown.";
+        QTest::newRow("fr") << "fr"
+                            << QStringLiteral("Les copies locales des catalogues sont introuvables (recherche de "
+                                              "firmwares_admin.json, softwares.json, plugins.json dans %1) : leurs "
+                                              "versions ne peuvent pas être affichées.");
+    }
+
+    void missingLocalCataloguesAreNamed()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, message);
+        const Language chosen(language);
+        QVERIFY(chosen.installed());
+        const QString elsewhere = m_environment.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const WorkingFolder movedTo(elsewhere);
+        QVERIFY(movedTo.entered());
+        m_server.setReachable(false);
+
+        VEKUpdaterWidget widget(noTransports());
+        QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        Form(&widget).check->click();
+        const QString expected = message.arg(QDir::toNativeSeparators(elsewhere + QStringLiteral("/scripts")));
+        QVERIFY(SignalWait([&] { return !messages.isEmpty() && messages.last().at(0).toString() == expected; })
+                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+                    .wait(10000));
+        QCOMPARE(messages.last().at(1).toInt(), 0);
+        QTest::qWait(300);
+        // One network error for the server, then this message, which stays.
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(!messages.first().at(0).toString().contains(elsewhere), qPrintable(messages.first().at(0).toString()));
+        QCOMPARE(widget.informationHandler()->getFirmwareInformationList(1).first().motherboardAvailableVersion,
+                 QStringLiteral("N/A"));
     }
 
     void networkErrorReachesStatusBar()

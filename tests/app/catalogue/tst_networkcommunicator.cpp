@@ -62,6 +62,7 @@ public slots:
         record(QStringLiteral("failed:%1:%2").arg(fileName, errorString));
     }
     void onLocalCataloguesLoadedReceived() { record(QStringLiteral("local")); }
+    void onLocalCatalogueInfosReceived(QString message) { record(QStringLiteral("copies:") + message); }
 
 private:
     void record(const QString& event)
@@ -89,6 +90,8 @@ public:
                          &Widget::onNetworkReplyDownloadFailedReceived);
         QObject::connect(client, &NetworkCommunicator::sendLocalCataloguesLoaded, widget,
                          &Widget::onLocalCataloguesLoadedReceived);
+        QObject::connect(client, &NetworkCommunicator::sendLocalCatalogueInfos, widget,
+                         &Widget::onLocalCatalogueInfosReceived);
         QObject::connect(widget, &Widget::sendRequestToNetwork, client,
                          &NetworkCommunicator::onAskRequestToNetworkReceived);
         QObject::connect(widget, &Widget::sendForceExitToNetwork, client, &NetworkCommunicator::onForceExitReceived);
@@ -140,6 +143,19 @@ bool makeCertificate(const QString& folder, const QString& name)
     return openssl.waitForFinished(20000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
 }
 
+// A clear-text server that only counts who connects to it.
+class ClearTextListener : public QTcpServer
+{
+public:
+    int connections = 0;
+
+    bool listen()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] { ++connections; });
+        return QTcpServer::listen(QHostAddress::LocalHost, 0);
+    }
+};
+
 } // namespace
 
 class TestNetworkCommunicator : public QObject
@@ -180,6 +196,14 @@ private:
                 return 0;
         }
         return quint16(server.readLine().trimmed().toUInt());
+    }
+
+    // An address of a table with its place-holders filled.
+    QString resolved(QString address, const ClearTextListener& clearText) const
+    {
+        return address.replace(QLatin1String("CLEAR"), QStringLiteral("127.0.0.1:%1").arg(clearText.serverPort()))
+            .replace(QLatin1String("SECURE"), QStringLiteral("127.0.0.1:%1").arg(m_port))
+            .replace(QLatin1String("WORK"), m_work.path());
     }
 
     // Waits a little to make sure nothing else arrives.
@@ -249,7 +273,7 @@ private slots:
     {
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/firmwares_admin.json"), R"({"Firmwares": 0})"));
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
-        // plugins.json is missing: it adds one error report.
+        // plugins.json is missing: it is named, with the folder it was looked for in.
         Widget widget;
         ClientInThread client(&widget);
 
@@ -272,9 +296,11 @@ private slots:
         replies.sort();
         QCOMPARE(replies, QStringList({ QStringLiteral(R"(reply:{"Firmwares":0})"),
                                         QStringLiteral(R"(reply:{"Softwares":0})") }));
-        const QStringList infos = widget.matching(QStringLiteral("infos:"));
-        QCOMPARE(infos.size(), 2);
-        QVERIFY2(infos.last().contains(QStringLiteral("plugins.json")), qPrintable(infos.last()));
+        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
+        QCOMPARE(widget.matching(QStringLiteral("copies:")),
+                 QStringList { QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
+                                              "plugins.json in %1/scripts): the versions they give cannot be shown.")
+                                   .arg(m_run) });
 
         widget.events.clear();
         emit widget.sendRequestToNetwork(url(QStringLiteral("softwares.json?status=500")), true);
@@ -284,29 +310,86 @@ private slots:
         QVERIFY(widget.events.first().startsWith(QStringLiteral("infos:")));
     }
 
-    // Nothing stands in when no local copy could be loaded: no notice.
+    // Started from another folder than its own, the program finds no local
+    // copy: it says so, and where it looked; nothing stands in, no notice.
     void noLocalCopyNoNotice()
     {
         Widget widget;
         ClientInThread client(&widget);
         emit widget.sendRequestToNetwork(url(QStringLiteral("missing.json")), true);
-        QVERIFY(widget.waitUntil([&] { return widget.matching(QStringLiteral("infos:")).size() == 4; }));
+        QVERIFY(widget.waitUntil([&] { return !widget.matching(QStringLiteral("copies:")).isEmpty(); }));
         settle();
-        QCOMPARE(widget.events.size(), 4);
-        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 4);
+        QCOMPARE(widget.events.size(), 2);
+        QVERIFY2(widget.events.first().startsWith(QStringLiteral("infos:")), qPrintable(widget.events.first()));
+        QCOMPARE(widget.events.last(),
+                 QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
+                                "firmwares_admin.json, softwares.json, plugins.json in %1/scripts): the versions "
+                                "they give cannot be shown.")
+                     .arg(m_run));
     }
 
-    void bodyThatIsNotJsonIsReported()
+    // A proxy's or a portal's page, or a cut-off file, where a catalogue was
+    // expected: said as such, and the local copies stand in as for an
+    // unreachable server.
+    void bodyThatIsNotACatalogue_data()
     {
-        QVERIFY(writeFile(m_www + QStringLiteral("/page.json"), "<html>not a catalogue</html>"));
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("web page") << QByteArray("<html><body>Sign in to the network</body></html>");
+        QTest::newRow("cut off") << QByteArray(R"({"Firmwares": 1, "17": {"Version": ["1.)");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not an object") << QByteArray(R"(["Firmwares"])");
+    }
+
+    void bodyThatIsNotACatalogue()
+    {
+        QFETCH(QByteArray, body);
+        QVERIFY(writeFile(m_www + QStringLiteral("/page.json"), body));
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/firmwares_admin.json"), R"({"Firmwares": 0})"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/plugins.json"), R"({"Plugins": 0})"));
         Widget widget;
         ClientInThread client(&widget);
         emit widget.sendRequestToNetwork(url(QStringLiteral("page.json")), true);
+        QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }));
+        settle();
+        QCOMPARE(widget.matching(QStringLiteral("infos:")),
+                 QStringList { QStringLiteral("infos:The update server's answer could not be read: %1 did not "
+                                              "return a catalogue")
+                                   .arg(url(QStringLiteral("page.json")).toDisplayString()) });
+        QStringList replies = widget.matching(QStringLiteral("reply:"));
+        replies.sort();
+        QCOMPARE(replies,
+                 QStringList({ QStringLiteral(R"(reply:{"Firmwares":0})"), QStringLiteral(R"(reply:{"Plugins":0})"),
+                               QStringLiteral(R"(reply:{"Softwares":0})") }));
+        QCOMPARE(widget.matching(QStringLiteral("copies:")), QStringList());
+
+        // The run's one fallback is used up: the next such answer is only reported.
+        widget.events.clear();
+        emit widget.sendRequestToNetwork(url(QStringLiteral("page.json")), true);
         QTRY_COMPARE(widget.events.size(), 1);
         settle();
+        QCOMPARE(widget.events.size(), 1);
+        QVERIFY(widget.events.first().startsWith(QStringLiteral("infos:The update server's answer")));
+    }
+
+    // A local copy that is there but cannot be used is named, not taken for
+    // a network error.
+    void unreadableLocalCopyIsNamed()
+    {
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/firmwares_admin.json"), "<html>"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/plugins.json"), R"({"Plugins": 0})"));
+        Widget widget;
+        ClientInThread client(&widget);
+        emit widget.sendRequestToNetwork(url(QStringLiteral("missing.json")), true);
+        QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }));
+        settle();
         QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
-        QCOMPARE(widget.matching(QStringLiteral("reply:")).size(), 0);
+        QCOMPARE(widget.matching(QStringLiteral("copies:")),
+                 QStringList { QStringLiteral("copies:The local copy %1/scripts/firmwares_admin.json of a catalogue "
+                                              "could not be read: it is not a catalogue")
+                                   .arg(m_run) });
+        QCOMPARE(widget.matching(QStringLiteral("reply:")).size(), 2);
     }
 
     void untrustedCertificateIsRefused()
@@ -344,6 +427,116 @@ private slots:
         QCOMPARE(readFile(downloads() + QStringLiteral("first.hex")), QByteArray("first image"));
         QCOMPARE(readFile(newPluginFolder() + QStringLiteral("Tool.dll")), QByteArray("plugin body"));
         QVERIFY(!QFile::exists(downloads() + QStringLiteral("Tool.dll")));
+    }
+
+    // Only HTTPS brings a file that will be flashed or run; any other
+    // address is refused before anything is asked of it, and is named.
+    void otherThanHttpsIsRefused_data()
+    {
+        // CLEAR: a clear-text listener, WORK: the work folder.
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("isJson");
+        QTest::newRow("http firmware") << "http://CLEAR/Movra-KZR410_Firmware_V1.hex" << false;
+        QTest::newRow("http installer") << "http://CLEAR/MovraTessaly_Setup_9.0.exe" << false;
+        QTest::newRow("http plugin") << "http://CLEAR/OrvexAnalyzer.dll" << false;
+        QTest::newRow("upper-case HTTP") << "HTTP://CLEAR/fw.hex" << false;
+        QTest::newRow("http catalogue") << "http://CLEAR/softwares.json" << true;
+        QTest::newRow("file installer") << "file://WORK/outside/Setup_9.0.exe" << false;
+        QTest::newRow("file firmware") << "file://WORK/outside/fw.hex" << false;
+        QTest::newRow("ftp") << "ftp://CLEAR/fw.hex" << false;
+        QTest::newRow("no scheme") << "fw.hex" << false;
+    }
+
+    void otherThanHttpsIsRefused()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, isJson);
+        ClearTextListener clearText;
+        QVERIFY(clearText.listen());
+        for (const char* name : { "Setup_9.0.exe", "fw.hex" })
+            QVERIFY(writeFile(m_work.filePath(QStringLiteral("outside/") + QLatin1String(name)), "#!/bin/sh\n"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
+        QVERIFY(QDir().mkpath(newPluginFolder()));
+        const QUrl target(resolved(address, clearText));
+
+        Widget widget;
+        ClientInThread client(&widget);
+        emit widget.sendRequestToNetwork(target, isJson);
+        QTRY_VERIFY(!widget.matching(QStringLiteral("infos:")).isEmpty());
+        settle();
+        const QString refusal =
+            QStringLiteral("Refused to download %1: only https addresses are downloaded").arg(target.toDisplayString());
+        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList { QStringLiteral("infos:") + refusal });
+        QCOMPARE(widget.matching(QStringLiteral("failed:")),
+                 isJson ? QStringList()
+                        : QStringList { QStringLiteral("failed:%1:%2").arg(target.fileName(), refusal) });
+        QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());
+        QCOMPARE(widget.matching(QStringLiteral("progress:")), QStringList());
+        // Not even a catalogue stands in: the server was never asked.
+        QCOMPARE(widget.matching(QStringLiteral("reply:")), QStringList());
+        QCOMPARE(clearText.connections, 0);
+        QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(newPluginFolder()).entryList(QDir::Files), QStringList());
+
+        // The same name over HTTPS comes.
+        if (!isJson) {
+            QVERIFY(writeFile(m_www + QLatin1Char('/') + target.fileName(), "over https"));
+            emit widget.sendRequestToNetwork(url(target.fileName()), false);
+            QTRY_COMPARE(widget.matching(QStringLiteral("done:")),
+                         QStringList { QStringLiteral("done:") + target.fileName() });
+        }
+    }
+
+    // A redirection is followed only to another https address, at every
+    // step; the network layer's default policy is not relied upon.
+    void redirectionsStayOnHttps_data()
+    {
+        // CLEAR: a clear-text listener, SECURE: the HTTPS server, WORK: the work folder.
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("to http") << "http://CLEAR/Setup_9.0.exe" << false;
+        QTest::newRow("to file") << "file://WORK/outside/Setup_9.0.exe" << false;
+        QTest::newRow("to https") << "https://SECURE/moved/Setup_9.0.exe" << true;
+        QTest::newRow("https, then http")
+            << "https://SECURE/step.exe?redirect=http%3A%2F%2FCLEAR%2FSetup_9.0.exe" << false;
+    }
+
+    void redirectionsStayOnHttps()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(bool, followed);
+        ClearTextListener clearText;
+        QVERIFY(clearText.listen());
+        QVERIFY(writeFile(m_work.filePath(QStringLiteral("outside/Setup_9.0.exe")), "from outside"));
+        QVERIFY(writeFile(m_www + QStringLiteral("/moved/Setup_9.0.exe"), "moved installer"));
+        const QString target = resolved(redirect, clearText);
+
+        Widget widget;
+        ClientInThread client(&widget);
+        const QUrl asked =
+            url(QStringLiteral("Setup_9.0.exe?redirect=") + QString::fromLatin1(QUrl::toPercentEncoding(target)));
+        emit widget.sendRequestToNetwork(asked, false);
+        QTRY_VERIFY(!widget.matching(QStringLiteral("done:")).isEmpty()
+                    || !widget.matching(QStringLiteral("failed:")).isEmpty());
+        settle();
+        QCOMPARE(clearText.connections, 0);
+        if (followed) {
+            QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList { QStringLiteral("done:Setup_9.0.exe") });
+            QCOMPARE(readFile(downloads() + QStringLiteral("Setup_9.0.exe")), QByteArray("moved installer"));
+            return;
+        }
+        const QStringList infos = widget.matching(QStringLiteral("infos:"));
+        QCOMPARE(infos.size(), 1);
+        // Named: the address asked for, and where it led at whichever hop.
+        const QString refused =
+            QUrl(target).hasQuery()
+                ? QStringLiteral("http://%1/Setup_9.0.exe").arg(resolved(QStringLiteral("CLEAR"), clearText))
+                : QUrl(target).toDisplayString();
+        QCOMPARE(infos.first(), QStringLiteral("infos:Refused to follow %1 to %2: only https addresses are downloaded")
+                                    .arg(asked.toDisplayString(), refused));
+        QCOMPARE(widget.matching(QStringLiteral("failed:")).size(), 1);
+        QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());
+        QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList());
     }
 
     void routingByName_data()

@@ -317,19 +317,30 @@ void AbstractFirmwareCommunicator::onSectorErased(QSharedPointer<MovraDeviceInfo
 
 void AbstractFirmwareCommunicator::onLinesAcknowledged(QSharedPointer<MovraDeviceInfo> device, QByteArray)
 {
+    acknowledgeLines(device, nsFirmware::ProgramFlash, nsFirmware::ReadCrc);
+}
+
+void AbstractFirmwareCommunicator::acknowledgeLines(const QSharedPointer<MovraDeviceInfo>& device, char programCode,
+                                                    char crcCode)
+{
+    // A packet sent again can be acknowledged twice: the acknowledgement
+    // left over once all were counted must not ask for the CRC again.
+    if (m_allLinesAcknowledged)
+        return;
     m_rewindBeforeRead = false;
-    emit sendDeviceResponseToUpdater(nsFirmware::ProgramFlash, nsFirmware::InProgress, programmingProgress());
+    emit sendDeviceResponseToUpdater(programCode, nsFirmware::InProgress, programmingProgress());
     emit sendFileProgressToProgressDialog(programmingLine());
-    if (sendBootloaderCommand(nsFirmware::ProgramFlash, device))
+    if (sendBootloaderCommand(programCode, device))
         return;
     if (m_recordTooLong) {
-        reportProgrammingFailure(nsFirmware::ProgramFlash, ProgressMessages::RecordTooLong);
+        reportProgrammingFailure(programCode, ProgressMessages::RecordTooLong);
         return;
     }
+    m_allLinesAcknowledged = true;
     stopRetryTimer();
     emit sendMessageToProgressDialog(ProgressMessages::ProgrammingDeviceDone);
     emit sendMessageToProgressDialog(ProgressMessages::CrcVerification);
-    sendBootloaderCommand(nsFirmware::ReadCrc, device);
+    sendBootloaderCommand(crcCode, device);
 }
 
 bool AbstractFirmwareCommunicator::readDeviceCrc(const QByteArray& reply, quint16* crc)
@@ -462,6 +473,7 @@ bool AbstractFirmwareCommunicator::beginDirectUpdate(QSharedPointer<MovraDeviceI
         return false;
     m_updateDevice = device;
     m_rewindBeforeRead = true;
+    m_allLinesAcknowledged = false;
     m_updating = 1;
     return true;
 }
@@ -472,6 +484,7 @@ bool AbstractFirmwareCommunicator::beginUpdateThroughReset(QSharedPointer<MovraD
 {
     if (!device || !takeFirmwareFile(manager, fileName, FixedFrameReadBound))
         return false;
+    m_allLinesAcknowledged = false;
     if (resetCommands.isEmpty())
         eraseInBootloader(device);
     else

@@ -186,6 +186,9 @@ protected:
     // re-sent until answered, whose re-sends bound the wait; the jump to the
     // application ends the wait.
     void awaitReplyTo(char code);
+    // onLinesAcknowledged for a family whose programming and CRC commands
+    // have codes of their own.
+    void acknowledgeLines(const QSharedPointer<MovraDeviceInfo>& device, char programCode, char crcCode);
     // Called each time a programming packet is prepared: the packet that
     // follows is re-sent to the device until it is acknowledged.
     void startRetryTimer(QSharedPointer<MovraDeviceInfo> device, char stepCode);
@@ -247,6 +250,9 @@ protected:
     quint32 m_sectorIndex = 0;
     // Set when the last programming payload could not take its first record.
     bool m_recordTooLong = false;
+    // Every packet was acknowledged and the CRC asked for: a further
+    // acknowledgement (of a packet sent twice) changes nothing.
+    bool m_allLinesAcknowledged = false;
     std::unique_ptr<quint8[]> m_crc8Table;
 
 private:

@@ -171,15 +171,7 @@ void MicroscopeUSB3ChannelCommunicator::onCommandReceivedFromDevice(QSharedPoint
             fail(nsFirmware::ChannelProgramFlash, -1);
         break;
     case nsFirmware::ChannelProgramFlash:
-        m_rewindBeforeRead = false;
-        emit sendDeviceResponseToUpdater(nsFirmware::ChannelProgramFlash, nsFirmware::InProgress,
-                                         programmingProgress());
-        emit sendFileProgressToProgressDialog(programmingLine());
-        if (sendBootloaderCommand(nsFirmware::ChannelProgramFlash, deviceInfo))
-            break;
-        emit sendMessageToProgressDialog(ProgressMessages::ProgrammingDeviceDone);
-        emit sendMessageToProgressDialog(ProgressMessages::CrcVerification);
-        sendBootloaderCommand(nsFirmware::ChannelReadCrc, deviceInfo);
+        acknowledgeLines(deviceInfo, nsFirmware::ChannelProgramFlash, nsFirmware::ChannelReadCrc);
         break;
     case nsFirmware::ChannelReadCrc: {
         if (data.size() < 4 || !m_fileManager)

@@ -566,7 +566,9 @@ private:
 // Every family's update ends in exactly one error when a step's reply is
 // late, lost or unreadable: within its deadline (or its bounded re-sends),
 // never as a success, never with the jump to the application, and nothing
-// reaches the device after the error, whatever replies come later.
+// reaches the device after the error, whatever replies come later. Its
+// success, and replies that come twice, end it once, with the jump sent
+// before anyone hears of the end and nothing after.
 class TestUpdateFaults : public QObject
 {
     Q_OBJECT

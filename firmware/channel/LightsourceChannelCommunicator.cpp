@@ -206,6 +206,7 @@ void LightsourceChannelCommunicator::onChannelEraseDone(const QSharedPointer<Mov
 {
     if (m_channelEraseSeen)
         return;
+    replyRead(nsFirmware::ChannelEraseFlash);
     m_eraseDelayTimer->stop();
     emit sendDeviceResponseToUpdater(nsFirmware::ChannelEraseFlash, nsFirmware::InProgress, 15);
     emit sendMessageToProgressDialog(ProgressMessages::ErasingHexFileDone);
@@ -220,6 +221,7 @@ void LightsourceChannelCommunicator::onChannelEraseDone(const QSharedPointer<Mov
 void LightsourceChannelCommunicator::onChannelLinesAcknowledged(const QSharedPointer<MovraDeviceInfo>& device)
 {
     if (m_programmingPasses < 1) {
+        replyRead(nsFirmware::ChannelProgramFlash);
         m_rewindBeforeRead = false;
         const int progress = programmingProgress();
         emit sendDeviceResponseToUpdater(nsFirmware::ChannelProgramFlash, nsFirmware::InProgress, progress);
@@ -270,10 +272,10 @@ void LightsourceChannelCommunicator::onChannelCrcReceived(const QSharedPointer<M
         return;
     }
     m_channelCrcOk = true;
-    emit sendMessageToProgressDialog(ProgressMessages::CrcVerificationDone);
-    if (device->releaseNumber() == MemoryManagerRelease && !m_serverUpdate)
-        emit sendDeviceResponseToUpdater(nsFirmware::ChannelReadCrc, nsFirmware::Success, 100);
-    sendBootloaderCommand(nsFirmware::ChannelJumpToApplication, device);
+    // Only a memory manager updated by hand ends here with a success; the
+    // others go on with their motherboard, asked for by the jump.
+    finishVerifiedUpdate(device, nsFirmware::ChannelReadCrc, nsFirmware::ChannelJumpToApplication,
+                         device->releaseNumber() == MemoryManagerRelease && !m_serverUpdate);
 }
 
 void LightsourceChannelCommunicator::report(const QSharedPointer<MovraDeviceInfo>& device, const QString& motherboard,

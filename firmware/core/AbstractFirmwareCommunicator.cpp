@@ -88,6 +88,36 @@ void AbstractFirmwareCommunicator::awaitReplyTo(char code)
         m_replyDeadline->arm(code);
 }
 
+void AbstractFirmwareCommunicator::replyRead(char code)
+{
+    if (m_replyDeadline->isArmed() && m_replyDeadline->pendingCode() == code)
+        m_replyDeadline->disarm();
+}
+
+void AbstractFirmwareCommunicator::finishVerifiedUpdate(const QSharedPointer<MovraDeviceInfo>& device, char crcCode,
+                                                        char jumpCode, bool reportSuccess)
+{
+    replyRead(crcCode);
+    emit sendMessageToProgressDialog(ProgressMessages::CrcVerificationDone);
+    // Whoever hears of the success may keep the event loop busy (a box the
+    // user leaves open): the device must not wait for them in its bootloader.
+    sendBootloaderCommand(jumpCode, device);
+    stopUpdate();
+    if (reportSuccess)
+        emit sendDeviceResponseToUpdater(crcCode, nsFirmware::Success, 100);
+}
+
+void AbstractFirmwareCommunicator::compareImageCrc(const QSharedPointer<MovraDeviceInfo>& device, quint16 deviceCrc,
+                                                   char crcCode, char jumpCode)
+{
+    replyRead(crcCode);
+    if (!m_fileManager || deviceCrc != m_fileManager->getImageInformation().crc) {
+        emit sendDeviceResponseToUpdater(crcCode, nsFirmware::Error, -1);
+        return;
+    }
+    finishVerifiedUpdate(device, crcCode, jumpCode);
+}
+
 void AbstractFirmwareCommunicator::replyDeadlinePassed()
 {
     if (!m_updating)
@@ -254,6 +284,7 @@ void AbstractFirmwareCommunicator::reportProgrammingFailure(char stepCode, const
 
 void AbstractFirmwareCommunicator::onHexEraseDone(QSharedPointer<MovraDeviceInfo> device)
 {
+    replyRead(nsFirmware::EraseFlash);
     emit sendDeviceResponseToUpdater(nsFirmware::EraseFlash, nsFirmware::InProgress, 15);
     emit sendMessageToProgressDialog(ProgressMessages::ErasingHexFileDone);
     emit sendMessageToProgressDialog(programmingLine());
@@ -287,11 +318,13 @@ void AbstractFirmwareCommunicator::finishMcsErase(QSharedPointer<MovraDeviceInfo
 
 void AbstractFirmwareCommunicator::onMcsEraseDone(QSharedPointer<MovraDeviceInfo> device)
 {
+    replyRead(nsFirmware::EraseFlash);
     finishMcsErase(device, true);
 }
 
 void AbstractFirmwareCommunicator::onSectorErased(QSharedPointer<MovraDeviceInfo> device, char status)
 {
+    replyRead(nsFirmware::EraseFlash);
     if (m_sectorIndex == m_sectorCount && !m_eraseDone) {
         finishMcsErase(device, false);
         return;
@@ -317,19 +350,31 @@ void AbstractFirmwareCommunicator::onSectorErased(QSharedPointer<MovraDeviceInfo
 
 void AbstractFirmwareCommunicator::onLinesAcknowledged(QSharedPointer<MovraDeviceInfo> device, QByteArray)
 {
+    acknowledgeLines(device, nsFirmware::ProgramFlash, nsFirmware::ReadCrc);
+}
+
+void AbstractFirmwareCommunicator::acknowledgeLines(const QSharedPointer<MovraDeviceInfo>& device, char programCode,
+                                                    char crcCode)
+{
+    // A packet sent again can be acknowledged twice: the acknowledgement
+    // left over once all were counted must not ask for the CRC again.
+    if (m_allLinesAcknowledged)
+        return;
+    replyRead(programCode);
     m_rewindBeforeRead = false;
-    emit sendDeviceResponseToUpdater(nsFirmware::ProgramFlash, nsFirmware::InProgress, programmingProgress());
+    emit sendDeviceResponseToUpdater(programCode, nsFirmware::InProgress, programmingProgress());
     emit sendFileProgressToProgressDialog(programmingLine());
-    if (sendBootloaderCommand(nsFirmware::ProgramFlash, device))
+    if (sendBootloaderCommand(programCode, device))
         return;
     if (m_recordTooLong) {
-        reportProgrammingFailure(nsFirmware::ProgramFlash, ProgressMessages::RecordTooLong);
+        reportProgrammingFailure(programCode, ProgressMessages::RecordTooLong);
         return;
     }
+    m_allLinesAcknowledged = true;
     stopRetryTimer();
     emit sendMessageToProgressDialog(ProgressMessages::ProgrammingDeviceDone);
     emit sendMessageToProgressDialog(ProgressMessages::CrcVerification);
-    sendBootloaderCommand(nsFirmware::ReadCrc, device);
+    sendBootloaderCommand(crcCode, device);
 }
 
 bool AbstractFirmwareCommunicator::readDeviceCrc(const QByteArray& reply, quint16* crc)
@@ -388,18 +433,11 @@ bool AbstractFirmwareCommunicator::readDecodedCrc(const QByteArray& reply, quint
 
 void AbstractFirmwareCommunicator::onCrcReceived(QSharedPointer<MovraDeviceInfo> device, QByteArray reply)
 {
+    // Once the update is over, a CRC reply sent twice reports nothing more.
     quint16 deviceCrc = 0;
-    if (!m_fileManager || !readDeviceCrc(reply, &deviceCrc))
+    if (!m_updating || !m_fileManager || !readDeviceCrc(reply, &deviceCrc))
         return;
-    const quint16 imageCrc = m_fileManager->getImageInformation().crc;
-    if (deviceCrc != imageCrc) {
-        emit sendDeviceResponseToUpdater(nsFirmware::ReadCrc, nsFirmware::Error, -1);
-        return;
-    }
-    emit sendMessageToProgressDialog(ProgressMessages::CrcVerificationDone);
-    emit sendDeviceResponseToUpdater(nsFirmware::ReadCrc, nsFirmware::Success, 100);
-    if (m_updating)
-        sendBootloaderCommand(nsFirmware::JumpToApplication, device);
+    compareImageCrc(device, deviceCrc, nsFirmware::ReadCrc, nsFirmware::JumpToApplication);
 }
 
 void AbstractFirmwareCommunicator::reconnectToBootloader()
@@ -462,6 +500,7 @@ bool AbstractFirmwareCommunicator::beginDirectUpdate(QSharedPointer<MovraDeviceI
         return false;
     m_updateDevice = device;
     m_rewindBeforeRead = true;
+    m_allLinesAcknowledged = false;
     m_updating = 1;
     return true;
 }
@@ -472,6 +511,7 @@ bool AbstractFirmwareCommunicator::beginUpdateThroughReset(QSharedPointer<MovraD
 {
     if (!device || !takeFirmwareFile(manager, fileName, FixedFrameReadBound))
         return false;
+    m_allLinesAcknowledged = false;
     if (resetCommands.isEmpty())
         eraseInBootloader(device);
     else
@@ -542,13 +582,7 @@ bool AbstractFirmwareCommunicator::handleHexUpdateReply(QSharedPointer<MovraDevi
     quint16 crc = 0;
     if (!m_fileManager || !readDecodedCrc(reply, &crc))
         return true;
-    if (crc != m_fileManager->getImageInformation().crc) {
-        emit sendDeviceResponseToUpdater(nsFirmware::ReadCrc, nsFirmware::Error, -1);
-        return true;
-    }
-    emit sendMessageToProgressDialog(ProgressMessages::CrcVerificationDone);
-    emit sendDeviceResponseToUpdater(nsFirmware::ReadCrc, nsFirmware::Success, 100);
-    sendBootloaderCommand(nsFirmware::JumpToApplication, device);
+    compareImageCrc(device, crc, nsFirmware::ReadCrc, nsFirmware::JumpToApplication);
     return true;
 }
 

@@ -186,6 +186,23 @@ protected:
     // re-sent until answered, whose re-sends bound the wait; the jump to the
     // application ends the wait.
     void awaitReplyTo(char code);
+    // Called once the reply to the command code was read: its wait is over,
+    // whatever happens while the reply is being handled. A reply to another
+    // command leaves the wait as it is.
+    void replyRead(char code);
+    // The image on the device is verified (the reply to crcCode was read):
+    // the device is sent on to its application with jumpCode, and only then
+    // is the success reported (when reportSuccess holds), with the update
+    // already over, so that whoever hears of it holds nothing up and nothing
+    // of the update follows.
+    void finishVerifiedUpdate(const QSharedPointer<MovraDeviceInfo>& device, char crcCode, char jumpCode,
+                              bool reportSuccess = true);
+    // Compares the device's CRC, read from the reply to crcCode, with the
+    // image's: an error when they differ, else finishVerifiedUpdate.
+    void compareImageCrc(const QSharedPointer<MovraDeviceInfo>& device, quint16 deviceCrc, char crcCode, char jumpCode);
+    // onLinesAcknowledged for a family whose programming and CRC commands
+    // have codes of their own.
+    void acknowledgeLines(const QSharedPointer<MovraDeviceInfo>& device, char programCode, char crcCode);
     // Called each time a programming packet is prepared: the packet that
     // follows is re-sent to the device until it is acknowledged.
     void startRetryTimer(QSharedPointer<MovraDeviceInfo> device, char stepCode);
@@ -247,6 +264,9 @@ protected:
     quint32 m_sectorIndex = 0;
     // Set when the last programming payload could not take its first record.
     bool m_recordTooLong = false;
+    // Every packet was acknowledged and the CRC asked for: a further
+    // acknowledgement (of a packet sent twice) changes nothing.
+    bool m_allLinesAcknowledged = false;
     std::unique_ptr<quint8[]> m_crc8Table;
 
 private:

@@ -64,9 +64,7 @@ void Microscope1ColorCommunicator::onCommandReceivedFromDevice(QSharedPointer<Mo
 void Microscope1ColorCommunicator::onCrcReplied(const QSharedPointer<MovraDeviceInfo>& device)
 {
     // The device's CRC reply holds nothing to compare with the image.
-    emit sendMessageToProgressDialog(ProgressMessages::CrcVerificationDone);
-    emit sendDeviceResponseToUpdater(nsFirmware::ReadCrc, nsFirmware::Success, 100);
-    sendBootloaderCommand(nsFirmware::JumpToApplication, device);
+    finishVerifiedUpdate(device, nsFirmware::ReadCrc, nsFirmware::JumpToApplication);
 }
 
 QSharedPointer<FirmwareFileManager> Microscope1ColorCommunicator::makeFileManager() const

@@ -83,7 +83,8 @@ void CypressFX3Communicator::onCommandReceivedFromDevice(QSharedPointer<MovraDev
     }
     const QString na = ProgressMessages::NotAvailable;
     // Update replies count only during this update and from its device.
-    const bool fromUpdate = m_updating && m_updateDevice && m_updateDevice->uid() == deviceInfo->uid();
+    const bool fromUpdateDevice = m_updateDevice && m_updateDevice->uid() == deviceInfo->uid();
+    const bool fromUpdate = m_updating && fromUpdateDevice;
     switch (data.at(0)) {
     case nsFirmware::ReadBootInfo:
         if (data.size() >= 3)
@@ -103,7 +104,8 @@ void CypressFX3Communicator::onCommandReceivedFromDevice(QSharedPointer<MovraDev
             onCrcReceived(deviceInfo, data);
         break;
     case nsFirmware::JumpToApplication:
-        if (fromUpdate)
+        // The update ended as the jump went out; its answer closes the file.
+        if (fromUpdateDevice && !m_updating)
             finishFirmwareFile();
         break;
     case MotherboardVersion:
@@ -123,6 +125,7 @@ void CypressFX3Communicator::onCommandReceivedFromDevice(QSharedPointer<MovraDev
 
 void CypressFX3Communicator::onEraseReply(const QSharedPointer<MovraDeviceInfo>& device, char status)
 {
+    replyRead(nsFirmware::EraseFlash);
     if (m_sectorIndex == m_sectorCount) {
         if (m_eraseDone)
             return;

@@ -159,6 +159,7 @@ void MicroscopeUSB3ChannelCommunicator::onCommandReceivedFromDevice(QSharedPoint
     case nsFirmware::ChannelEraseFlash:
         if (data.size() < 3)
             return;
+        replyRead(nsFirmware::ChannelEraseFlash);
         if (data.at(2) != 0) {
             fail(nsFirmware::ChannelEraseFlash, 15);
             return;
@@ -171,27 +172,13 @@ void MicroscopeUSB3ChannelCommunicator::onCommandReceivedFromDevice(QSharedPoint
             fail(nsFirmware::ChannelProgramFlash, -1);
         break;
     case nsFirmware::ChannelProgramFlash:
-        m_rewindBeforeRead = false;
-        emit sendDeviceResponseToUpdater(nsFirmware::ChannelProgramFlash, nsFirmware::InProgress,
-                                         programmingProgress());
-        emit sendFileProgressToProgressDialog(programmingLine());
-        if (sendBootloaderCommand(nsFirmware::ChannelProgramFlash, deviceInfo))
-            break;
-        emit sendMessageToProgressDialog(ProgressMessages::ProgrammingDeviceDone);
-        emit sendMessageToProgressDialog(ProgressMessages::CrcVerification);
-        sendBootloaderCommand(nsFirmware::ChannelReadCrc, deviceInfo);
+        acknowledgeLines(deviceInfo, nsFirmware::ChannelProgramFlash, nsFirmware::ChannelReadCrc);
         break;
     case nsFirmware::ChannelReadCrc: {
         if (data.size() < 4 || !m_fileManager)
             return;
         const quint16 crc = quint16(quint8(data.at(2)) | quint8(data.at(3)) << 8);
-        if (crc != m_fileManager->getImageInformation().crc) {
-            fail(nsFirmware::ChannelReadCrc, -1);
-            return;
-        }
-        emit sendMessageToProgressDialog(ProgressMessages::CrcVerificationDone);
-        emit sendDeviceResponseToUpdater(nsFirmware::ChannelReadCrc, nsFirmware::Success, 100);
-        sendBootloaderCommand(nsFirmware::ChannelJumpToApplication, deviceInfo);
+        compareImageCrc(deviceInfo, crc, nsFirmware::ChannelReadCrc, nsFirmware::ChannelJumpToApplication);
         break;
     }
     case nsFirmware::ChannelCommand29: sendBootloaderCommand(nsFirmware::ChannelCommand29, deviceInfo); break;

@@ -22,8 +22,10 @@ QByteArray contents(Kind kind)
     QByteArray file = record(4, 0, QByteArray(1, char(upper >> 8)) + char(upper & 0xFF));
     for (int i = 0; i < 5; ++i) {
         QByteArray data(16, char(0));
+        // Every fourth byte is the phantom 0x00 of the word-addressed cores,
+        // which their flash always reads: the devices' CRC then agrees.
         for (int j = 0; j < data.size(); ++j)
-            data[j] = char(i * 16 + j + 1);
+            data[j] = j % 4 == 3 ? char(0) : char(i * 16 + j + 1);
         file += record(0, quint16(i * 16), data);
     }
     file += record(1, 0, {});

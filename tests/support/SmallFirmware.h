@@ -7,7 +7,8 @@
 // The small firmware files the update fault table and the communicator fuzz
 // target share, so that replies recorded by the one fit the files of the
 // other: five 16-byte data records (three programming packets of two
-// records, with the extended address record and the end) in each kind.
+// records, with the extended address record and the end) in each kind,
+// whose CRC every family's simulated device agrees with.
 namespace SmallFirmware {
 
 enum Kind {

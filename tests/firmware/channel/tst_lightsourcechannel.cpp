@@ -70,6 +70,8 @@ struct Heard
                          [this](char msg, nsFirmware::MessageStatus status, int progress) {
                              responses.append(
                                  QStringLiteral("%1,%2,%3").arg(int(quint8(msg))).arg(int(status)).arg(progress));
+                             if (status == nsFirmware::Success)
+                                 lastBeforeSuccess = last();
                          });
         QObject::connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, c,
                          [this] { ++motherboardAsked; });
@@ -81,6 +83,8 @@ struct Heard
     QList<QByteArray> payloads;
     QList<QStringList> versions;
     QStringList responses;
+    // The last command sent when a success was reported.
+    QString lastBeforeSuccess;
     int motherboardAsked = 0;
     int dialogClosed = 0;
 };
@@ -219,6 +223,9 @@ private slots:
         bench.reply(crc);
         QCOMPARE(bench.heard.last(), QStringLiteral("framed 27"));
         QCOMPARE(bench.heard.responses.last() == "26,2,100", success);
+        // The channels are not kept waiting while the success is heard.
+        if (success)
+            QCOMPARE(bench.heard.lastBeforeSuccess, QStringLiteral("framed 27"));
         QCOMPARE(bench.heard.motherboardAsked, motherboard);
         QVERIFY(!bench.c.isUpdating());
         QCOMPARE(QFile::exists(bench.path), !server);

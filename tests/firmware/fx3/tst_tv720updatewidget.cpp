@@ -168,6 +168,7 @@ private slots:
             });
         }
         QByteArray consoleFlash;
+        bool consoleJumped = false;
         QSharedPointer<SimUsbDevice> chip;
         {
             VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
@@ -193,10 +194,11 @@ private slots:
                 if (seen.title != FollowUpTitle)
                     return;
                 // The user turns the console off, sets it to programming mode
-                // and on again: the TV720 leaves (no jump was sent; its
-                // success came from its bridge's CRC over its own flash) and
-                // its FX3 chip comes back in boot mode.
+                // and on again: the TV720, sent to its application before the
+                // question came, leaves, and its FX3 chip comes back in boot
+                // mode.
                 consoleFlash = console->with([](sim::Fx3Bridge& b) { return b.flash(); });
+                consoleJumped = console->with([](sim::Fx3Bridge& b) { return b.jumped(); });
                 console.reset();
                 SignalWait selected(
                     [&] { return form.tree->currentItem() && form.tree->currentItem()->parent() == usb3Type; });
@@ -238,6 +240,7 @@ private slots:
                 QCOMPARE(user.seen.at(1).kind, QStringLiteral("cypress"));
                 QCOMPARE(result.text, CompletedText);
                 QCOMPARE(consoleFlash.left(m_reference.size()).toHex(), m_reference.toHex());
+                QVERIFY2(consoleJumped, "the TV720 waited in its bootloader while the question was open");
                 QVERIFY(chipReplaced);
                 const QString bootProgrammer =
                     QDir::currentPath() + QLatin1String(BootCypressFX3Communicator::BootProgrammerImage);

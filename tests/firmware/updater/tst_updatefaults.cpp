@@ -17,12 +17,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace {
 
 constexpr int DeadlineMs = 400;
+// How long the end of an update is heard, as a box left open: well past the
+// deadline, which would have passed meanwhile had it still run.
+constexpr int HeardForMs = 3 * DeadlineMs;
 constexpr int RetryIntervalMs = 50;
 constexpr int Retries = 2;
 // Only catches an error that never comes; it comes after one deadline or
@@ -184,6 +188,9 @@ struct Family
     Codes codes;
     // Whether its update reads a CRC from the CRC reply at all.
     bool readsCrc;
+    // Whether the update ends with its success report; the light-source
+    // channels end by asking for their motherboard's update.
+    bool reportsSuccess;
     nsFirmware::DeviceVersions versions;
     std::unique_ptr<DeviceSide> (*makeSide)();
 };
@@ -260,19 +267,19 @@ const QList<Family>& families()
     const nsFirmware::DeviceVersions none;
     const nsFirmware::DeviceVersions light = versions("3.1.0", "1.3");
     static const QList<Family> table = {
-        { "HLX58Communicator", AssistedRotaryJoint, Hex, framed, bootloader, true, none, rotaryJoint },
-        { "NXLTV2Communicator", KZR410, Hex32, framed, bootloader, true, none, photometryDriver },
-        { "BootloaderPIC32Communicator", Bootloader, Hex32, framed, bootloader, true, none, pic32Bootloader },
-        { "BootloaderCommunicator", Bootloader, Hex, framed, bootloader, true, none, rotaryJointInItsBootloader },
-        { "HKTRCommunicator", HKTR, Hex, framed, bootloader, true, versions("1.4", "1.3"), pulseGenerator },
-        { "MotherboardCommunicator", Motherboard, Hex, framed, bootloader, true, light, lightSource },
-        { "LightsourceChannelCommunicator", LightSource, Hex, plain, channel, true, light, lightSource },
-        { "ConsoleChannelCommunicator", Channels, Mcs, plain, bootloader, true, none, consoleChannels },
+        { "HLX58Communicator", AssistedRotaryJoint, Hex, framed, bootloader, true, true, none, rotaryJoint },
+        { "NXLTV2Communicator", KZR410, Hex32, framed, bootloader, true, true, none, photometryDriver },
+        { "BootloaderPIC32Communicator", Bootloader, Hex32, framed, bootloader, true, true, none, pic32Bootloader },
+        { "BootloaderCommunicator", Bootloader, Hex, framed, bootloader, true, true, none, rotaryJointInItsBootloader },
+        { "HKTRCommunicator", HKTR, Hex, framed, bootloader, true, true, versions("1.4", "1.3"), pulseGenerator },
+        { "MotherboardCommunicator", Motherboard, Hex, framed, bootloader, true, true, light, lightSource },
+        { "LightsourceChannelCommunicator", LightSource, Hex, plain, channel, true, false, light, lightSource },
+        { "ConsoleChannelCommunicator", Channels, Mcs, plain, bootloader, true, true, none, consoleChannels },
         // Its CRC reply holds nothing to compare: any CRC reply is success.
-        { "Microscope1ColorCommunicator", GQZ, Mcs, plain, bootloader, false, none, oneColorMicroscope },
-        { "Microscope2ColorCommunicator", GQZ2, Mcs, plain, bootloader, true, none, twoColorMicroscope },
-        { "MicroscopeUSB3ChannelCommunicator", GQZ3, Hex, plain, channel, true, none, usb3Channel },
-        { "CypressFX3Communicator", TV720, Mcs, plain, bootloader, true, none, fx3Bridge },
+        { "Microscope1ColorCommunicator", GQZ, Mcs, plain, bootloader, false, true, none, oneColorMicroscope },
+        { "Microscope2ColorCommunicator", GQZ2, Mcs, plain, bootloader, true, true, none, twoColorMicroscope },
+        { "MicroscopeUSB3ChannelCommunicator", GQZ3, Hex, plain, channel, true, true, none, usb3Channel },
+        { "CypressFX3Communicator", TV720, Mcs, plain, bootloader, true, true, none, fx3Bridge },
     };
     return table;
 }
@@ -312,23 +319,33 @@ enum class Fault {
     CrcReplyShort,
 };
 
-// What the device side does to the replies of one step: keeps them back (to
-// hand them over once the update has failed), or sends the CRC reply cut
-// after its code.
+// What the device side does to the replies of one step: nothing, keeps
+// them back (to hand them over once the update has failed), sends the CRC
+// reply cut after its code, or sends each of them twice.
 struct Step
 {
-    char code;
-    bool cut;
+    enum Handling {
+        AsSent,
+        Held,
+        HeldAndCut,
+        Twice,
+    };
+    char code = 0;
+    Handling handling = AsSent;
 };
+
+char stepCode(const Family& family, nsFirmware::BootloaderCommand code)
+{
+    return char(code + (family.codes == Codes::Channel ? 22 : 0));
+}
 
 Step stepOf(Fault fault, const Family& family)
 {
-    const char offset = family.codes == Codes::Channel ? 22 : 0;
     switch (fault) {
-    case Fault::AcknowledgementsLate: return { char(nsFirmware::ProgramFlash + offset), false };
-    case Fault::EraseReplyLost: return { char(nsFirmware::EraseFlash + offset), false };
-    case Fault::CrcReplyLost: return { char(nsFirmware::ReadCrc + offset), false };
-    case Fault::CrcReplyShort: return { char(nsFirmware::ReadCrc + offset), true };
+    case Fault::AcknowledgementsLate: return { stepCode(family, nsFirmware::ProgramFlash), Step::Held };
+    case Fault::EraseReplyLost: return { stepCode(family, nsFirmware::EraseFlash), Step::Held };
+    case Fault::CrcReplyLost: return { stepCode(family, nsFirmware::ReadCrc), Step::Held };
+    case Fault::CrcReplyShort: return { stepCode(family, nsFirmware::ReadCrc), Step::HeldAndCut };
     }
     return {};
 }
@@ -412,11 +429,15 @@ public:
         connect(c, &AbstractFirmwareCommunicator::sendCtrlCmdToDevice, this,
                 [this](QSharedPointer<MovraDeviceInfo>, QByteArray data) { onCommand(data); });
         connect(c, &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater, this,
-                [this](char msg, nsFirmware::MessageStatus status, int) {
-                    if (status == nsFirmware::Error)
+                [this](char msg, nsFirmware::MessageStatus status, int progress) {
+                    if (status == nsFirmware::Error) {
                         errors.append(int(quint8(msg)));
-                    else if (status == nsFirmware::Success)
+                    } else if (status == nsFirmware::Success) {
                         ++successes;
+                        ended();
+                    } else if (msg == stepCode(m_family, nsFirmware::ProgramFlash)) {
+                        programmingProgress.append(progress);
+                    }
                 });
         connect(c, &AbstractFirmwareCommunicator::sendMessageToProgressDialog, this, [this](QString line) {
             lines.append(line);
@@ -424,13 +445,23 @@ public:
             if (line == ProgressMessages::RetryingToSendLines || line == ProgressMessages::NoConfirmationReceived)
                 m_events.append(QByteArray());
         });
-        connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, this, [this] { ++motherboardAsked; });
+        connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, this, [this] {
+            ++motherboardAsked;
+            ended();
+        });
         return m_c->updateFirmware(m_file, m_updateDevice, m_family.versions);
     }
 
     AbstractFirmwareCommunicator* communicator() const { return m_c.get(); }
     bool jumped() const { return m_side->jumped(); }
     int held() const { return int(m_held.size()); }
+    // Replies on their way to the communicator.
+    int pending() const { return m_pending; }
+    // Told after each reply was handed over.
+    std::function<void()> afterDelivery;
+    // Told, while it is being reported, of the end of the update: its
+    // success, or the light-source channels' request for their motherboard.
+    std::function<void()> onEnd;
 
     // Hands over what was kept back, at once.
     void releaseHeld()
@@ -456,20 +487,39 @@ public:
     int successes = 0;
     int motherboardAsked = 0;
     QStringList lines;
+    QList<int> programmingProgress;
+    // CRC replies the device sent, one per CRC request it was sent.
+    int crcReplies = 0;
 
 private:
+    void ended()
+    {
+        if (onEnd)
+            onEnd();
+    }
     void onCommand(const QByteArray& command)
     {
         commands.append(command);
         bool entered = false;
         for (const QByteArray& reply : m_side->receive(command, &entered)) {
-            if (replyCode(reply, m_family.form) != m_step.code) {
+            const char code = replyCode(reply, m_family.form);
+            if (code == stepCode(m_family, nsFirmware::ReadCrc))
+                ++crcReplies;
+            if (m_step.handling == Step::AsSent || code != m_step.code) {
                 deliverSoon(reply);
                 continue;
             }
-            m_held.append(reply);
-            if (m_step.cut)
+            switch (m_step.handling) {
+            case Step::Twice:
+                deliverSoon(reply);
+                deliverSoon(reply);
+                break;
+            case Step::HeldAndCut:
+                m_held.append(reply);
                 deliverSoon(reply.left(codeEnd(reply, m_family.form)));
+                break;
+            default: m_held.append(reply); break;
+            }
         }
         if (entered) {
             // Found again in its bootloader, as the updater finds it.
@@ -481,13 +531,21 @@ private:
     }
     void deliverSoon(const QByteArray& reply)
     {
+        ++m_pending;
         QMetaObject::invokeMethod(
-            this, [this, reply] { deliver(reply); }, Qt::QueuedConnection);
+            this,
+            [this, reply] {
+                --m_pending;
+                deliver(reply);
+            },
+            Qt::QueuedConnection);
     }
     void deliver(const QByteArray& reply)
     {
         m_events.append(reply);
         m_c->onCommandReceivedFromDevice(m_replyDevice, reply);
+        if (afterDelivery)
+            afterDelivery();
     }
 
     const Family& m_family;
@@ -500,6 +558,7 @@ private:
     QList<QByteArray> m_held;
     QList<QByteArray> m_events;
     bool m_reconnected = false;
+    int m_pending = 0;
 };
 
 } // namespace
@@ -507,7 +566,9 @@ private:
 // Every family's update ends in exactly one error when a step's reply is
 // late, lost or unreadable: within its deadline (or its bounded re-sends),
 // never as a success, never with the jump to the application, and nothing
-// reaches the device after the error, whatever replies come later.
+// reaches the device after the error, whatever replies come later. Its
+// success, and replies that come twice, end it once, with the jump sent
+// before anyone hears of the end and nothing after.
 class TestUpdateFaults : public QObject
 {
     Q_OBJECT
@@ -515,14 +576,36 @@ class TestUpdateFaults : public QObject
     QTemporaryDir m_dir;
     QStringList m_files;
 
-    void families_data(Fault fault)
+    void families_data(const std::function<bool(const Family&)>& taken = [](const Family&) { return true; })
     {
         QTest::addColumn<QString>("communicator");
         for (const Family& f : families()) {
-            if (fault == Fault::CrcReplyShort && !f.readsCrc)
-                continue;
-            QTest::newRow(qPrintable(f.communicator)) << f.communicator;
+            if (taken(f))
+                QTest::newRow(qPrintable(f.communicator)) << f.communicator;
         }
+    }
+    void families_data(Fault fault)
+    {
+        families_data([fault](const Family& f) { return fault != Fault::CrcReplyShort || f.readsCrc; });
+    }
+
+    // Waits until the run has ended (ended() holds, or an error came) with
+    // every reply handed over, those that the last ones brought included.
+    static bool settles(Run& run, const std::function<bool()>& ended)
+    {
+        SignalWait settled([&run, &ended] { return run.pending() == 0 && (ended() || !run.errors.isEmpty()); });
+        settled.on(run.communicator(), &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater)
+            .on(run.communicator(), &AbstractFirmwareCommunicator::sendStartMotherboardUpdate);
+        run.afterDelivery = [&settled] { settled.ask(); };
+        const bool done = settled.wait(ErrorBoundMs);
+        run.afterDelivery = nullptr;
+        return done;
+    }
+
+    static QString seedName(QString communicator, const char* name)
+    {
+        communicator.remove(QLatin1String("Communicator"));
+        return QStringLiteral("%1_%2").arg(communicator.toLower(), QLatin1String(name));
     }
 
     void run(Fault fault, const char* name)
@@ -563,9 +646,7 @@ class TestUpdateFaults : public QObject
             QVERIFY(unanswered <= 1);
         else
             QCOMPARE(unanswered, 1);
-        QString seed = communicator;
-        seed.remove(QLatin1String("Communicator"));
-        run.writeFuzzInput(QStringLiteral("%1_%2").arg(seed.toLower(), QLatin1String(name)));
+        run.writeFuzzInput(seedName(communicator, name));
     }
 
 private slots:
@@ -610,6 +691,107 @@ private slots:
     // The CRC reply holds its code and no CRC; the whole one comes late.
     void crcReplyShort_data() { families_data(Fault::CrcReplyShort); }
     void crcReplyShort() { run(Fault::CrcReplyShort, "crc_reply_short"); }
+
+    // Every reply comes in time, and whoever hears of the end of the update
+    // keeps the event loop busy well past the reply deadline, as a box the
+    // user leaves open does: the device was sent on to its application
+    // before that, and nothing follows, neither a failure nor a command.
+    void endHeardLate_data() { families_data(); }
+    void endHeardLate()
+    {
+        QFETCH(QString, communicator);
+        const Family* family = familyOf(communicator);
+        QVERIFY(family);
+        Run run(*family, Step(), m_files.at(family->file));
+        int heard = 0;
+        bool jumpedWhenHeard = false;
+        qsizetype sentWhenHeard = -1;
+        bool heardOut = false;
+        run.onEnd = [&] {
+            ++heard;
+            jumpedWhenHeard = run.jumped();
+            sentWhenHeard = run.commands.size();
+            QEventLoop box;
+            QTimer::singleShot(HeardForMs, &box, &QEventLoop::quit);
+            box.exec();
+            heardOut = true;
+        };
+        QVERIFY(run.start());
+        AbstractFirmwareCommunicator* c = run.communicator();
+        SignalWait ended([&] { return heardOut || !run.errors.isEmpty(); });
+        ended.on(c, &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater)
+            .on(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate);
+        QVERIFY2(ended.wait(ErrorBoundMs), "the update never ended");
+
+        QCOMPARE(run.errors, QList<int>());
+        QCOMPARE(heard, 1);
+        QCOMPARE(run.successes, family->reportsSuccess ? 1 : 0);
+        QCOMPARE(run.motherboardAsked, family->reportsSuccess ? 0 : 1);
+        QVERIFY2(jumpedWhenHeard, "the device waited in its bootloader for its end to be heard");
+        QCOMPARE(run.commands.size(), sentWhenHeard);
+        QCOMPARE(run.crcReplies, 1);
+        QCOMPARE(run.communicator()->isUpdating(), 0);
+        QCOMPARE(run.lines.count(ProgressMessages::NoConfirmationReceived), 0);
+        run.writeFuzzInput(seedName(communicator, "success"));
+    }
+
+    // Each programming packet is acknowledged twice, as a packet sent again
+    // is: the acknowledgements left over change nothing. The CRC is asked
+    // for once, the progress ends at 99 and the update succeeds once. (The
+    // light-source channels take an acknowledgement after the last one for
+    // channels that answer for packets they were never sent: their own
+    // tests.)
+    void acknowledgementsTwice_data()
+    {
+        families_data([](const Family& f) { return f.reportsSuccess; });
+    }
+    void acknowledgementsTwice()
+    {
+        QFETCH(QString, communicator);
+        const Family* family = familyOf(communicator);
+        QVERIFY(family);
+        Run run(*family, { stepCode(*family, nsFirmware::ProgramFlash), Step::Twice }, m_files.at(family->file));
+        QVERIFY(run.start());
+        QVERIFY2(settles(run, [&run] { return run.successes > 0; }), "the update never ended");
+
+        QCOMPARE(run.errors, QList<int>());
+        QCOMPARE(run.successes, 1);
+        QVERIFY(run.jumped());
+        QCOMPARE(run.crcReplies, 1);
+        QCOMPARE(run.lines.count(ProgressMessages::CrcVerification), 1);
+        QVERIFY(!run.programmingProgress.isEmpty());
+        QCOMPARE(run.programmingProgress.last(), 99);
+        QCOMPARE(*std::max_element(run.programmingProgress.cbegin(), run.programmingProgress.cend()), 99);
+        QCOMPARE(run.communicator()->isUpdating(), 0);
+        run.writeFuzzInput(seedName(communicator, "acknowledged_twice"));
+    }
+
+    // The CRC reply comes twice: the update ends once, and nothing is sent
+    // after the jump.
+    void crcReplyTwice_data() { families_data(); }
+    void crcReplyTwice()
+    {
+        QFETCH(QString, communicator);
+        const Family* family = familyOf(communicator);
+        QVERIFY(family);
+        Run run(*family, { stepCode(*family, nsFirmware::ReadCrc), Step::Twice }, m_files.at(family->file));
+        qsizetype sentAtEnd = -1;
+        run.onEnd = [&run, &sentAtEnd] {
+            if (sentAtEnd < 0)
+                sentAtEnd = run.commands.size();
+        };
+        QVERIFY(run.start());
+        QVERIFY2(settles(run, [&sentAtEnd] { return sentAtEnd >= 0; }), "the update never ended");
+
+        QCOMPARE(run.errors, QList<int>());
+        QCOMPARE(run.successes, family->reportsSuccess ? 1 : 0);
+        QCOMPARE(run.motherboardAsked, family->reportsSuccess ? 0 : 1);
+        QVERIFY(run.jumped());
+        QCOMPARE(run.crcReplies, 1);
+        QCOMPARE(run.commands.size(), sentAtEnd);
+        QCOMPARE(run.communicator()->isUpdating(), 0);
+        run.writeFuzzInput(seedName(communicator, "crc_reply_twice"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateFaults)

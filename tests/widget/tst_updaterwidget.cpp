@@ -20,6 +20,7 @@
 #include <QTextBrowser>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -63,6 +64,39 @@ private:
     QTranslator m_french;
     bool m_installed = false;
 };
+
+// The catalogue the program ships in scripts/.
+QJsonDocument shippedCatalogue(const QString& name)
+{
+    QFile file(QStringLiteral(MOVRA_SCRIPTS_FOLDER) + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+}
+
+// A place-marker of QString::arg left in a text that is shown.
+const QRegularExpression UnfilledMarker(QStringLiteral("%L?\\d"));
+
+// Every text the page shows: labels, buttons, panes and tree rows.
+QStringList shownTexts(QWidget* page)
+{
+    QStringList texts;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(page))
+            texts << label->text();
+    }
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(page))
+            texts << button->text();
+    }
+    for (QTextBrowser* pane : page->findChildren<QTextBrowser*>()) {
+        if (pane->isVisibleTo(page))
+            texts << pane->toPlainText();
+    }
+    for (QTreeWidget* tree : page->findChildren<QTreeWidget*>()) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            texts << (*it)->text(0) << (*it)->text(1);
+    }
+    return texts;
+}
 
 int threadCount()
 {
@@ -909,6 +943,110 @@ private slots:
         QCOMPARE(user.seen.first().title, title);
         QCOMPARE(user.seen.first().buttons, QStringList { QStringLiteral("OK") });
         QCOMPARE(icon, QMessageBox::Warning);
+    }
+
+    // What each tab shows for each of its rows, with the shipped catalogues
+    // applied, a device of the type connected and its status messages, and
+    // what a download shows in the progress dialog and its failure box: no
+    // marker is left unfilled, in either language.
+    void shownTextsHoldNoMarker_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("tab"); // 0 Devices, 1 Plugins, 2 Softwares
+        QTest::addColumn<int>("identifier");
+        QTest::addColumn<bool>("download");
+
+        for (const char* language : { "en", "fr" }) {
+            for (const DeviceTypeRules::Row& rule : DeviceTypeRules::rows()) {
+                // The console type's row is never shown, nor its panes.
+                if (rule.type != nsUpdater::Console)
+                    QTest::addRow("%s, device type %d", language, rule.type)
+                        << language << 0 << int(rule.type) << false;
+            }
+            for (auto it = PluginNames.cbegin(); it != PluginNames.cend(); ++it)
+                QTest::addRow("%s, plugin %s", language, qPrintable(it.value()))
+                    << language << 1 << int(it.key()) << false;
+            for (auto it = SoftwareNames.cbegin(); it != SoftwareNames.cend(); ++it)
+                QTest::addRow("%s, software %s", language, qPrintable(it.value()))
+                    << language << 2 << int(it.key()) << false;
+            QTest::addRow("%s, plugin download", language) << language << 1 << int(nsUpdater::OrvexAnalyzer) << true;
+            QTest::addRow("%s, software download", language)
+                << language << 2 << int(nsUpdater::MovraMemoryManager) << true;
+        }
+    }
+
+    void shownTextsHoldNoMarker()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, tab);
+        QFETCH(int, identifier);
+        QFETCH(bool, download);
+
+        const Language chosen(language);
+        QVERIFY(chosen.installed());
+        VEKUpdaterWidget widget(noTransports());
+        QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        for (const QString& name : { QStringLiteral("firmwares_admin.json"), QStringLiteral("softwares.json"),
+                                     QStringLiteral("plugins.json") }) {
+            const QJsonDocument catalogue = shippedCatalogue(name);
+            QVERIFY2(catalogue.isObject(), qPrintable(name));
+            widget.onNetworkReplyReceived(catalogue);
+        }
+        QStringList texts;
+        DialogAnswerer user({ QStringLiteral("OK") });
+        widget.setCurrentIndex(tab);
+        if (tab == 0) {
+            Form form(&widget);
+            const QString uid = QStringLiteral("04D8-F57E-0101-05");
+            const QString name = DeviceTypeRules::displayName(identifier);
+            if (identifier == nsUpdater::Camera) {
+                connectDevice(widget, identifier, name, uid);
+            } else {
+                auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+                infos->deviceType = identifier;
+                infos->motherboardVersion = QStringLiteral("1.0");
+                infos->channelVersion = QStringLiteral("1.0");
+                infos->bootloaderVersion = QStringLiteral("2.0");
+                infos->name = name;
+                infos->uid = uid;
+                widget.onDeviceVersionReceived(infos);
+            }
+            form.typeRow(identifier)->setHidden(false);
+            form.tree->setCurrentItem(form.typeRow(identifier)->child(0));
+        } else {
+            auto* tree = widget.currentWidget()->findChild<QTreeWidget*>();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == identifier)
+                    tree->setCurrentItem(tree->topLevelItem(i));
+            }
+            if (download) {
+                // One address on this machine, where nothing answers.
+                const QString name = tab == 1 ? PluginNames.value(nsUpdater::PluginIdentifier(identifier))
+                                              : SoftwareNames.value(nsUpdater::SoftwareIdentifier(identifier));
+                const QString file = tab == 1 ? QStringLiteral("Plugin.dll") : QStringLiteral("Setup.exe");
+                const QJsonObject entry { { QStringLiteral("Name"), name },
+                                          { QStringLiteral("Version"), QStringLiteral("99.0") },
+                                          { QStringLiteral("URLS"),
+                                            QJsonArray { QStringLiteral("https://127.0.0.1:9/files/") + file } } };
+                widget.onNetworkReplyReceived(QJsonDocument(QJsonObject {
+                    { tab == 1 ? QStringLiteral("Plugins") : QStringLiteral("Softwares"), 1 }, { name, entry } }));
+                auto* update = widget.currentWidget()->findChild<QPushButton*>(
+                    tab == 1 ? QStringLiteral("pb_updatePlugin") : QStringLiteral("pb_updateSoftware"));
+                QVERIFY(update->isEnabled());
+                update->click();
+                texts << shownTexts(progressDialog());
+                QVERIFY(waitForBox(
+                    user, { QCoreApplication::translate("VEKUpdaterWidget", "<b>The download failed.</b>") }, 20000));
+                for (const DialogAnswerer::Seen& box : user.seen)
+                    texts << box.title << box.text << box.informative << box.buttons;
+            }
+        }
+        texts << shownTexts(widget.currentWidget());
+        for (const QList<QVariant>& message : messages)
+            texts << message.at(0).toString();
+        QVERIFY(texts.size() > 10);
+        const QStringList unfilled = texts.filter(UnfilledMarker);
+        QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled.join(QLatin1Char('\n'))));
     }
 
     void catalogueTextsStayText()

@@ -8,6 +8,7 @@
 #include "icons/IconFont.h"
 
 #include <QCloseEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -39,6 +40,7 @@ MainWindow::MainWindow(QWidget* parent)
     , QWidgetWithAccessToIconFont()
     , ui(new Ui::MainWindow)
     , translator()
+    , qtTranslator()
     , closeDisabled(false)
 {
     ui->setupUi(this);
@@ -55,8 +57,10 @@ void MainWindow::initialize()
 {
     QSettings settings;
     if (settings.value(nsUpdater::LanguageKey).toString() == nsUpdater::LanguageFrench) {
-        if (translator.load(nsUpdater::FrenchTranslationResource))
+        if (translator.load(nsUpdater::FrenchTranslationResource)) {
+            installQtTranslation();
             QCoreApplication::installTranslator(&translator);
+        }
     } else {
         QCoreApplication::removeTranslator(&translator);
     }
@@ -83,6 +87,15 @@ void MainWindow::initialize()
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendMessageToStatusBar, this, &MainWindow::updateStatusBar);
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendDisableCloseBehavior, this,
             &MainWindow::onDisableCloseBehaviorReceived);
+}
+
+// The last translator installed is asked first: Qt's goes in before the
+// program's. Without Qt's translations on the machine, Qt's texts stay English.
+void MainWindow::installQtTranslation()
+{
+    if (qtTranslator.load(nsUpdater::FrenchLocale, nsUpdater::QtTranslationName, QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
 }
 
 void MainWindow::updateStatusBar(const QString& message, int timeout)
@@ -154,12 +167,14 @@ void MainWindow::changeLanguage(bool toFrench)
     bool success = false;
     if (toFrench) {
         if (translator.load(nsUpdater::FrenchTranslationResource)) {
+            installQtTranslation();
             success = QCoreApplication::installTranslator(&translator);
             settings.setValue(nsUpdater::LanguageKey, nsUpdater::LanguageFrench);
         }
     } else {
         // Whether it was installed or not, English is what runs now.
         QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTranslator);
         success = true;
         settings.setValue(nsUpdater::LanguageKey, nsUpdater::LanguageEnglish);
     }

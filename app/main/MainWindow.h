@@ -39,9 +39,12 @@ private slots:
 private:
     void initialize();
     void changeLanguage(bool toFrench);
+    // Installs Qt's own French texts, searched after the program's.
+    void installQtTranslation();
 
     Ui::MainWindow* ui;
     QTranslator translator;
+    QTranslator qtTranslator;
     QSharedPointer<VEKUpdaterWidget> updaterWidget;
     bool closeDisabled;
 };

@@ -1,13 +1,18 @@
 #include "app/dialogs/AboutDialog.h"
 #include "app/main/ApplicationStyle.h"
 #include "app/main/MainWindow.h"
+#include "app/updater/VEKUpdaterWidget.h"
 #include "icons/IconFont.h"
 #include "icons/QWidgetWithAccessToIconFont.h"
 #include "tests/app/main/BoxAnswerer.h"
+#include "tests/support/WidgetFixtures.h"
 #include "tests/support/WidgetTestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <QtTest>
@@ -62,6 +68,8 @@ private slots:
     void languageTable();
     void frenchAtStartTranslatesMenus();
     void questionFollowsInstalledTranslation();
+    void qtTextsFollowTheLanguage_data();
+    void qtTextsFollowTheLanguage();
     void closeLock();
     void statusBarTimeout();
     void aboutActionOpensAboutBox();
@@ -290,6 +298,75 @@ void TestMainWindow::questionFollowsInstalledTranslation()
     QCOMPARE(question.buttons, (QStringList { "Oui", "Non" }));
     QVERIFY(question.text.contains(QStringLiteral("[<b>ENGLISH</b>]")));
     QCOMPARE(QSettings().value(QStringLiteral("Language")).toString(), QStringLiteral("FRENCH"));
+}
+
+void TestMainWindow::qtTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("open");
+    QTest::newRow("English") << "ENGLISH"
+                             << "Cancel"
+                             << "Open";
+    // Canadian French, from Qt's French translation.
+    QTest::newRow("French") << "FRENCH"
+                            << "Annuler"
+                            << "Ouvrir";
+}
+
+// The standard buttons of the update flow's boxes and the firmware file
+// dialog are Qt's own texts; they follow the language the program runs in.
+void TestMainWindow::qtTextsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, cancel);
+    QFETCH(QString, open);
+    QTranslator qtFrench;
+    if (language == QLatin1String("FRENCH")
+        && !qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("Qt's French translations are not installed (Debian: qt6-translations-l10n)");
+    QVERIFY(m_environment.makeDesktopFolder());
+    QSettings().setValue(QStringLiteral("Language"), language);
+    MainWindow w;
+    auto* widget = w.findChild<VEKUpdaterWidget*>();
+    QVERIFY(widget);
+    // The memory manager asks which part to update; a KZR410 opens the file dialog at once.
+    QJsonObject catalogue { { QStringLiteral("Firmwares"), 1 } };
+    for (int type : { 1, 7 })
+        catalogue.insert(QString::number(type),
+                         QJsonObject { { QStringLiteral("Version"), QJsonArray { QStringLiteral("9.9") } },
+                                       { QStringLiteral("Filters"), QJsonArray { QStringLiteral("T*.hex") } } });
+    widget->onNetworkReplyReceived(QJsonDocument(catalogue));
+    Form form(widget);
+    const auto select = [&](int type, const QString& name, const QString& uid) {
+        widget->onDeviceConnectionStatusReceived(static_cast<nsUpdater::DeviceIdentifier>(type), name, uid, true);
+        form.typeRow(type)->setHidden(false);
+        form.tree->setCurrentItem(form.typeRow(type)->child(0));
+    };
+
+    select(7, QStringLiteral("EEPROM"), QStringLiteral("04D8-F57E-0102-05"));
+    {
+        // Cancelled by its caption, as the user reads it.
+        DialogAnswerer user({ cancel });
+        widget->onUpdateDeviceManuallyClicked();
+        QCOMPARE(user.seen.size(), 1);
+        QCOMPARE(user.seen.first().kind, QStringLiteral("box"));
+        QVERIFY2(user.seen.first().buttons.contains(cancel), qPrintable(user.seen.first().buttons.join(", ")));
+    }
+    widget->onDeviceConnectionStatusReceived(nsUpdater::EEPROMMemoryManager, QString(),
+                                             QStringLiteral("04D8-F57E-0102-05"), false);
+
+    select(1, QStringLiteral("KZR410"), QStringLiteral("04D8-F57E-0103-05"));
+    DialogAnswerer user({ cancel });
+    widget->onUpdateDeviceManuallyClicked();
+    QCOMPARE(user.seen.size(), 1);
+    const DialogAnswerer::Seen& files = user.seen.first();
+    QCOMPARE(files.kind, QStringLiteral("file"));
+    QVERIFY2(files.buttons.contains(cancel) && files.buttons.contains(open), qPrintable(files.buttons.join(", ")));
+    QCOMPARE(files.nameFilters, QStringList { QStringLiteral("T*.hex") });
+    // The program's own texts keep their translation beside Qt's.
+    QCOMPARE(w.findChild<QMenu*>("menuFile")->title(),
+             language == QLatin1String("FRENCH") ? QStringLiteral("Fichier") : QStringLiteral("File"));
 }
 
 void TestMainWindow::closeLock()

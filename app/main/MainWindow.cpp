@@ -8,6 +8,7 @@
 #include "icons/IconFont.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,6 +34,9 @@ const int HelpGlyph = 0xF128;     // "question"
 const int AboutGlyph = 0xF129;    // "info"
 const int LanguageGlyph = 0xF57D; // "globe-americas"
 
+// Where the status bar begins its messages.
+const int NoticeMargin = 6;
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -41,6 +45,7 @@ MainWindow::MainWindow(QWidget* parent)
     , ui(new Ui::MainWindow)
     , translator()
     , qtTranslator()
+    , catalogueNotice(nullptr)
     , closeDisabled(false)
 {
     ui->setupUi(this);
@@ -87,6 +92,20 @@ void MainWindow::initialize()
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendMessageToStatusBar, this, &MainWindow::updateStatusBar);
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendDisableCloseBehavior, this,
             &MainWindow::onDisableCloseBehaviorReceived);
+
+    // A status message would cover a notice that must stay in view, and the
+    // status bar holds one line, too short for it: it wraps above the bar.
+    catalogueNotice = new QLabel(ui->centralwidget);
+    catalogueNotice->setObjectName(QStringLiteral("lb_catalogueNotice"));
+    catalogueNotice->setWordWrap(true);
+    catalogueNotice->setTextFormat(Qt::PlainText);
+    catalogueNotice->setContentsMargins(NoticeMargin, NoticeMargin, NoticeMargin, 0);
+    catalogueNotice->hide();
+    ui->verticalLayout->addWidget(catalogueNotice);
+    // The notice as high as its lines; the tabs take the rest.
+    ui->verticalLayout->setStretch(0, 1);
+    connect(updaterWidget.data(), &VEKUpdaterWidget::sendLocalCataloguesNotice, this,
+            &MainWindow::onLocalCataloguesNoticeReceived);
 }
 
 // The last translator installed is asked first: Qt's goes in before the
@@ -106,6 +125,12 @@ void MainWindow::updateStatusBar(const QString& message, int timeout)
 void MainWindow::onDisableCloseBehaviorReceived(bool disable)
 {
     closeDisabled = disable;
+}
+
+void MainWindow::onLocalCataloguesNoticeReceived(const QString& notice)
+{
+    catalogueNotice->setText(notice);
+    catalogueNotice->setVisible(!notice.isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

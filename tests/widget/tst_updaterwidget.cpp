@@ -1167,6 +1167,7 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         Form form(&widget);
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
         const QString uid = QStringLiteral("04D8-F57E-0101-05");
         connectDevice(widget, 1, QStringLiteral("KZR410"), uid);
         widget.informationHandler()->setDeviceVersions(
@@ -1180,11 +1181,46 @@ private slots:
                     != QStringLiteral("N/A"));
         QVERIFY(!messages.isEmpty());
         QCOMPARE(messages.first().at(1).toInt(), 5000);
-        // The status bar then keeps saying where the versions come from.
-        QVERIFY(SignalWait([&] { return !messages.isEmpty() && messages.last().at(0).toString() == notice; })
-                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+        // A notice then says where the versions come from, apart from the
+        // status bar's passing messages.
+        QVERIFY(SignalWait([&] { return !notices.isEmpty(); })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                     .wait(10000));
-        QCOMPARE(messages.last().at(1).toInt(), 0);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(0).toString(), notice);
+        for (const QList<QVariant>& message : messages)
+            QVERIFY(message.at(0).toString() != notice);
+
+        // The server answers again: the notice stays while a tab still shows
+        // a local copy, and goes with the last of them.
+        m_server.setReachable(true);
+        QVERIFY(checkForUpdates(widget, 1, { QStringLiteral("1.5") }));
+        const QJsonObject software { { QStringLiteral("Name"), SoftwareNames.value(nsUpdater::MovraTessaly) },
+                                     { QStringLiteral("Version"), QStringLiteral("9.1") } };
+        QVERIFY(
+            m_server.writeFile(QStringLiteral("downloads/.updates/softwares/softwares.json"),
+                               QJsonDocument(QJsonObject { { QStringLiteral("Softwares"), 1 },
+                                                           { SoftwareNames.value(nsUpdater::MovraTessaly), software } })
+                                   .toJson()));
+        widget.findChild<QPushButton*>(QStringLiteral("pb_checkUpdateSoftware"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
+            QStringLiteral("9.1"), 10000);
+        QCOMPARE(notices.size(), 1);
+        const QJsonObject plugin { { QStringLiteral("Name"), PluginNames.value(nsUpdater::OrvexAnalyzer) },
+                                   { QStringLiteral("Version"), QStringLiteral("9.2") } };
+        QVERIFY(
+            m_server.writeFile(QStringLiteral("downloads/.updates/plugins/plugins.json"),
+                               QJsonDocument(QJsonObject { { QStringLiteral("Plugins"), 1 },
+                                                           { PluginNames.value(nsUpdater::OrvexAnalyzer), plugin } })
+                                   .toJson()));
+        widget.findChild<QPushButton*>(QStringLiteral("pb_checkUpdatePlugin"))->click();
+        QVERIFY(SignalWait([&] { return notices.size() == 2; })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
+                    .wait(10000));
+        QCOMPARE(notices.last().at(0).toString(), QString());
+        QCOMPARE(widget.informationHandler()->getPluginInformation(nsUpdater::OrvexAnalyzer).availableVersion,
+                 QStringLiteral("9.2"));
     }
 
     void networkErrorReachesStatusBar()

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,6 +73,7 @@ private slots:
     void qtTextsFollowTheLanguage();
     void closeLock();
     void statusBarTimeout();
+    void catalogueNoticeOutlastsStatusMessages();
     void aboutActionOpensAboutBox();
     void helpActionEntersWhatsThisMode();
     void styleFallsBackToFusion();
@@ -411,6 +413,50 @@ void TestMainWindow::statusBarTimeout()
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("stays"));
     w.updateStatusBar(QStringLiteral("next"), 0);
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("next"));
+}
+
+// While the tabs show the local catalogues' versions, the notice stays in
+// view whatever the status bar says; the server's catalogues end it.
+void TestMainWindow::catalogueNoticeOutlastsStatusMessages()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* widget = w.findChild<VEKUpdaterWidget*>();
+    auto* notice = w.findChild<QLabel*>(QStringLiteral("lb_catalogueNotice"));
+    QVERIFY(widget && notice);
+    QVERIFY(!notice->isVisible());
+
+    widget->onLocalCataloguesLoadedReceived();
+    const QString text = QStringLiteral("The update server could not be reached: the versions shown are those of the "
+                                        "program's local copies of the catalogues.");
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), text);
+    QVERIFY(QRect(notice->mapTo(&w, QPoint()), notice->size()).bottom() < w.statusBar()->geometry().top());
+
+    // A device arriving and a failed transfer.
+    auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+    infos->deviceType = 1;
+    infos->motherboardVersion = QStringLiteral("1.0");
+    infos->name = QStringLiteral("KZR410");
+    infos->uid = QStringLiteral("04D8-F57E-0101-05");
+    widget->onDeviceVersionReceived(infos);
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Movra device initialized"));
+    widget->onNetworkReplyInfosReceived(QStringLiteral("Connection refused"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Network Error : Connection refused"));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), text);
+    // Its message gone, the status bar is empty; the notice is still there.
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusBar()->currentMessage().isEmpty(), 20000);
+    QVERIFY(notice->isVisible());
+
+    // The server's firmware catalogue leaves the other tabs' local versions.
+    widget->onNetworkReplyReceived(QJsonDocument(QJsonObject { { QStringLiteral("Firmwares"), 1 } }));
+    QVERIFY(notice->isVisible());
+    widget->onNetworkReplyReceived(
+        QJsonDocument(QJsonObject { { QStringLiteral("Softwares"), 1 }, { QStringLiteral("Plugins"), 1 } }));
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(w.statusBar()->currentMessage(), QString());
 }
 
 void TestMainWindow::aboutActionOpensAboutBox()

@@ -118,6 +118,20 @@ private:
     {
         widget.onDeviceConnectionStatusReceived(static_cast<DeviceIdentifier>(type), name, uid, true);
     }
+    // A device of the type reported with its versions (motherboard, channel,
+    // bootloader), as the firmware updater reports it.
+    void reportDevice(VEKUpdaterWidget& widget, int type, const QString& name, const QString& uid,
+                      const QStringList& versions)
+    {
+        auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+        infos->deviceType = type;
+        infos->motherboardVersion = versions.value(0);
+        infos->channelVersion = versions.value(1);
+        infos->bootloaderVersion = versions.value(2);
+        infos->name = name;
+        infos->uid = uid;
+        widget.onDeviceVersionReceived(infos);
+    }
     void removeDevice(VEKUpdaterWidget& widget, int type, const QString& uid)
     {
         widget.onDeviceConnectionStatusReceived(static_cast<DeviceIdentifier>(type), QString(), uid, false);
@@ -875,18 +889,10 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         Form form(&widget);
         const QString uid = QStringLiteral("04D8-F57E-0101-05");
-        if (installed.isEmpty()) {
+        if (installed.isEmpty())
             connectDevice(widget, type, name, uid);
-        } else {
-            auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
-            infos->deviceType = type;
-            infos->motherboardVersion = installed.at(0);
-            infos->channelVersion = installed.at(1);
-            infos->bootloaderVersion = installed.at(2);
-            infos->name = name;
-            infos->uid = uid;
-            widget.onDeviceVersionReceived(infos);
-        }
+        else
+            reportDevice(widget, type, name, uid, installed);
         if (!available.isEmpty())
             widget.onNetworkReplyReceived(QJsonDocument::fromJson(firmwareCatalogue(type, available)));
         form.typeRow(type)->setHidden(false);
@@ -999,18 +1005,10 @@ private slots:
             Form form(&widget);
             const QString uid = QStringLiteral("04D8-F57E-0101-05");
             const QString name = DeviceTypeRules::displayName(identifier);
-            if (identifier == nsUpdater::Camera) {
+            if (identifier == nsUpdater::Camera)
                 connectDevice(widget, identifier, name, uid);
-            } else {
-                auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
-                infos->deviceType = identifier;
-                infos->motherboardVersion = QStringLiteral("1.0");
-                infos->channelVersion = QStringLiteral("1.0");
-                infos->bootloaderVersion = QStringLiteral("2.0");
-                infos->name = name;
-                infos->uid = uid;
-                widget.onDeviceVersionReceived(infos);
-            }
+            else
+                reportDevice(widget, identifier, name, uid, { "1.0", "1.0", "2.0" });
             form.typeRow(identifier)->setHidden(false);
             form.tree->setCurrentItem(form.typeRow(identifier)->child(0));
         } else {

@@ -30,6 +30,10 @@ const char* const SoftwareDescriptions[] = {
                       "statistics. velim%1 runs beside the acquisition program or on its own."),
 };
 
+// The analysis program's description leaves room for a suffix after each
+// mention of the name; the name has none, and a bare marker reads as a fault.
+const QString AnalysisNameSuffix;
+
 template <typename Key>
 QString tableText(const QMap<Key, QString>& table, int row)
 {
@@ -108,6 +112,8 @@ void UpdaterInformationHandler::initializeSoftwareInformations(const QString& ac
         information.webPage = tableText(SoftwareWebPages, i);
         if (i < int(std::size(SoftwareDescriptions)))
             information.description = QCoreApplication::translate(TranslationContext, SoftwareDescriptions[i]);
+        if (i == nsUpdater::Velim)
+            information.description = information.description.arg(AnalysisNameSuffix);
         appendSoftwareInformation(information);
     }
 }

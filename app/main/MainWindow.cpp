@@ -8,6 +8,8 @@
 #include "icons/IconFont.h"
 
 #include <QCloseEvent>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -32,6 +34,9 @@ const int HelpGlyph = 0xF128;     // "question"
 const int AboutGlyph = 0xF129;    // "info"
 const int LanguageGlyph = 0xF57D; // "globe-americas"
 
+// Where the status bar begins its messages.
+const int NoticeMargin = 6;
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
@@ -39,6 +44,8 @@ MainWindow::MainWindow(QWidget* parent)
     , QWidgetWithAccessToIconFont()
     , ui(new Ui::MainWindow)
     , translator()
+    , qtTranslator()
+    , catalogueNotice(nullptr)
     , closeDisabled(false)
 {
     ui->setupUi(this);
@@ -55,8 +62,10 @@ void MainWindow::initialize()
 {
     QSettings settings;
     if (settings.value(nsUpdater::LanguageKey).toString() == nsUpdater::LanguageFrench) {
-        if (translator.load(nsUpdater::FrenchTranslationResource))
+        if (translator.load(nsUpdater::FrenchTranslationResource)) {
+            installQtTranslation();
             QCoreApplication::installTranslator(&translator);
+        }
     } else {
         QCoreApplication::removeTranslator(&translator);
     }
@@ -83,6 +92,29 @@ void MainWindow::initialize()
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendMessageToStatusBar, this, &MainWindow::updateStatusBar);
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendDisableCloseBehavior, this,
             &MainWindow::onDisableCloseBehaviorReceived);
+
+    // A status message would cover a notice that must stay in view, and the
+    // status bar holds one line, too short for it: it wraps above the bar.
+    catalogueNotice = new QLabel(ui->centralwidget);
+    catalogueNotice->setObjectName(QStringLiteral("lb_catalogueNotice"));
+    catalogueNotice->setWordWrap(true);
+    catalogueNotice->setTextFormat(Qt::PlainText);
+    catalogueNotice->setContentsMargins(NoticeMargin, NoticeMargin, NoticeMargin, 0);
+    catalogueNotice->hide();
+    ui->verticalLayout->addWidget(catalogueNotice);
+    // The notice as high as its lines; the tabs take the rest.
+    ui->verticalLayout->setStretch(0, 1);
+    connect(updaterWidget.data(), &VEKUpdaterWidget::sendLocalCataloguesNotice, this,
+            &MainWindow::onLocalCataloguesNoticeReceived);
+}
+
+// The last translator installed is asked first: Qt's goes in before the
+// program's. Without Qt's translations on the machine, Qt's texts stay English.
+void MainWindow::installQtTranslation()
+{
+    if (qtTranslator.load(nsUpdater::FrenchLocale, nsUpdater::QtTranslationName, QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
 }
 
 void MainWindow::updateStatusBar(const QString& message, int timeout)
@@ -93,6 +125,12 @@ void MainWindow::updateStatusBar(const QString& message, int timeout)
 void MainWindow::onDisableCloseBehaviorReceived(bool disable)
 {
     closeDisabled = disable;
+}
+
+void MainWindow::onLocalCataloguesNoticeReceived(const QString& notice)
+{
+    catalogueNotice->setText(notice);
+    catalogueNotice->setVisible(!notice.isEmpty());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -154,12 +192,14 @@ void MainWindow::changeLanguage(bool toFrench)
     bool success = false;
     if (toFrench) {
         if (translator.load(nsUpdater::FrenchTranslationResource)) {
+            installQtTranslation();
             success = QCoreApplication::installTranslator(&translator);
             settings.setValue(nsUpdater::LanguageKey, nsUpdater::LanguageFrench);
         }
     } else {
         // Whether it was installed or not, English is what runs now.
         QCoreApplication::removeTranslator(&translator);
+        QCoreApplication::removeTranslator(&qtTranslator);
         success = true;
         settings.setValue(nsUpdater::LanguageKey, nsUpdater::LanguageEnglish);
     }

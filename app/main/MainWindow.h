@@ -6,6 +6,7 @@
 #include <QSharedPointer>
 #include <QTranslator>
 
+class QLabel;
 class VEKUpdaterWidget;
 
 namespace Ui {
@@ -25,6 +26,8 @@ public:
 public slots:
     void updateStatusBar(const QString& message, int timeout = 0);
     void onDisableCloseBehaviorReceived(bool disable);
+    // Shown whole above the status bar, beside its messages; empty hides it.
+    void onLocalCataloguesNoticeReceived(const QString& notice);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -39,9 +42,13 @@ private slots:
 private:
     void initialize();
     void changeLanguage(bool toFrench);
+    // Installs Qt's own French texts, searched after the program's.
+    void installQtTranslation();
 
     Ui::MainWindow* ui;
     QTranslator translator;
+    QTranslator qtTranslator;
     QSharedPointer<VEKUpdaterWidget> updaterWidget;
+    QLabel* catalogueNotice;
     bool closeDisabled;
 };

@@ -33,6 +33,12 @@ namespace {
 
 constexpr int NetworkErrorMessageMs = 5000;
 
+// The top-level keys that mark each catalogue.
+const QString SoftwaresMarker = QStringLiteral("Softwares");
+const QString FirmwaresMarker = QStringLiteral("Firmwares");
+const QString PluginsMarker = QStringLiteral("Plugins");
+const QStringList CatalogueMarkers { SoftwaresMarker, FirmwaresMarker, PluginsMarker };
+
 const char* const TreeStyleSheet = "QTreeView:branch:has-siblings:!adjoins-item{border-image: url() 0;}"
                                    "QTreeView:branch:has-siblings:adjoins-item{border-image: url() 0;}"
                                    "QTreeView:branch:!has-children:!has-siblings:adjoins-item{border-image: url() 0;}";
@@ -207,13 +213,24 @@ QString VEKUpdaterWidget::updateStatusText(const QString& installedVersion, cons
 void VEKUpdaterWidget::onNetworkReplyReceived(QJsonDocument document)
 {
     const QJsonObject root = document.object();
-    if (root.contains(QLatin1String("Softwares")))
+    if (root.contains(SoftwaresMarker))
         onSoftwaresCatalogueReceived(root);
-    if (root.contains(QLatin1String("Firmwares")))
+    if (root.contains(FirmwaresMarker))
         onFirmwaresCatalogueReceived(root);
-    if (root.contains(QLatin1String("Plugins")))
+    if (root.contains(PluginsMarker))
         onPluginsCatalogueReceived(root);
     refreshPluginInstallStatus();
+
+    // The local copies all come before their notice; what comes after it
+    // is the server's.
+    if (m_localCatalogueMarkers.isEmpty())
+        return;
+    for (const QString& marker : CatalogueMarkers) {
+        if (root.contains(marker))
+            m_localCatalogueMarkers.removeAll(marker);
+    }
+    if (m_localCatalogueMarkers.isEmpty())
+        emit sendLocalCataloguesNotice(QString());
 }
 
 void VEKUpdaterWidget::onFirmwaresCatalogueReceived(const QJsonObject& root)
@@ -254,11 +271,13 @@ void VEKUpdaterWidget::onNetworkReplyInfosReceived(QString errorString)
     emit sendMessageToStatusBar(tr("Network Error : %1").arg(errorString), NetworkErrorMessageMs);
 }
 
+// The local copies of all three catalogues were asked for, and they replace
+// whatever the tabs showed.
 void VEKUpdaterWidget::onLocalCataloguesLoadedReceived()
 {
-    emit sendMessageToStatusBar(tr("The update server could not be reached: the versions shown are those of the "
-                                   "program's local copies of the catalogues."),
-                                0);
+    m_localCatalogueMarkers = CatalogueMarkers;
+    emit sendLocalCataloguesNotice(tr("The update server could not be reached: the versions shown are those of the "
+                                      "program's local copies of the catalogues."));
 }
 
 void VEKUpdaterWidget::onLocalCatalogueInfosReceived(QString message)

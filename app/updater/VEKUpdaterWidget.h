@@ -15,6 +15,7 @@
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -68,6 +69,9 @@ signals:
     void sendRequestToNetwork(QUrl url, bool isJson);
     void sendForceExitToNetwork();
     void sendMessageToStatusBar(QString message, int timeout);
+    // The notice to keep in view beside the status messages while a tab
+    // shows the local catalogues' versions; empty once none does.
+    void sendLocalCataloguesNotice(QString notice);
     void sendDisableCloseBehavior(bool disable);
 
 public slots:
@@ -90,7 +94,8 @@ public slots:
     // Ends the download's flow: the dialog closes, the error is shown, and
     // closing is allowed again once the box is closed.
     void onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString);
-    // Says, until the next message, that the tabs show the local catalogues.
+    // Says, until each tab shows a catalogue from the server again, that the
+    // tabs show the local catalogues.
     void onLocalCataloguesLoadedReceived();
     // A local copy of the catalogues missing or unreadable: kept until the
     // next message, since it tells which versions cannot be shown.
@@ -268,6 +273,9 @@ private:
     QString m_lightSourceMotherboardUrl;
     QString m_consoleMotherboardUrl;
     QString m_installerPath;
+    // The marker keys of the catalogues whose versions the tabs show from
+    // the local copies.
+    QStringList m_localCatalogueMarkers;
     // The firmware update under way.
     FirmwareUpdateSession m_session;
 };

@@ -28,7 +28,7 @@ const QString InstallerPath = QStringLiteral("files/MovraTessaly_Setup_9.0.exe")
 const QString PluginPath = QStringLiteral("files/OrvexAnalyzer.dll");
 // The stable version of the local copy in scripts/softwares.json.
 const QString LocalTessalyVersion = QStringLiteral("5.2.1.0");
-// The status-bar notice while the local copies stand in for the server.
+// The notice while the local copies stand in for the server.
 const QString FallbackNotice = QStringLiteral("The update server could not be reached: the versions shown are those "
                                               "of the program's local copies of the catalogues.");
 // How long a stalled transfer runs here before it fails.
@@ -197,6 +197,7 @@ private slots:
         if (download)
             loadSoftwareCatalogue(widget);
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
         QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
         DialogAnswerer user({ QStringLiteral("OK") });
 
@@ -229,16 +230,15 @@ private slots:
             QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
                      QStringLiteral("9.0"));
         } else {
-            // The local copies stand in, and the status bar keeps saying so;
-            // no dialog, no box, no lock.
-            QVERIFY(SignalWait([&] { return messagesOf(messages).contains(FallbackNotice); })
-                        .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+            // The local copies stand in, and the notice says so; no dialog,
+            // no box, no lock.
+            QVERIFY(SignalWait([&] { return messagesOf(notices).contains(FallbackNotice); })
+                        .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                         .wait(WaitMs));
             QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
                      LocalTessalyVersion);
             QTest::qWait(300);
-            QCOMPARE(messages.last().at(0).toString(), FallbackNotice);
-            QCOMPARE(messages.last().at(1).toInt(), 0);
+            QCOMPARE(messagesOf(notices), QStringList { FallbackNotice });
             QCOMPARE(user.seen.size(), 0);
             for (const QList<QVariant>& value : lock)
                 QCOMPARE(value.at(0).toBool(), false);
@@ -293,9 +293,10 @@ private slots:
 
         // The server's first real failure still brings the local copies.
         m_server.setReach(CatalogueServer::Reach::ConnectionRefused);
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
         softwareTab(&widget).check->click();
-        QVERIFY(SignalWait([&] { return messagesOf(messages).contains(FallbackNotice); })
-                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+        QVERIFY(SignalWait([&] { return messagesOf(notices).contains(FallbackNotice); })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                     .wait(WaitMs));
         QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
                  LocalTessalyVersion);

@@ -449,13 +449,14 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    void softwareDescriptionKeepsItsMarkers()
+    // The description is shown whole, and the link only where the pane puts it.
+    void softwareDescriptionShownWhole()
     {
         VEKUpdaterWidget widget(noTransports());
         Tab tab(&widget, QStringLiteral("software"));
         tab.tree->setCurrentItem(tab.row(nsUpdater::Velim));
         const QString description = widget.informationHandler()->getSoftwareInformation(nsUpdater::Velim).description;
-        QVERIFY(description.contains(QStringLiteral("%1")));
+        QVERIFY(description.startsWith(QStringLiteral("velim analyses")));
         QVERIFY(tab.description->toPlainText().contains(description));
         QVERIFY(
             tab.description->toHtml().contains(QStringLiteral("href=\"") + SoftwareWebPages.value(nsUpdater::Velim)));

@@ -20,6 +20,7 @@
 #include <QTextBrowser>
 #include <QTranslator>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -64,6 +65,39 @@ private:
     bool m_installed = false;
 };
 
+// The catalogue the program ships in scripts/.
+QJsonDocument shippedCatalogue(const QString& name)
+{
+    QFile file(QStringLiteral(MOVRA_SCRIPTS_FOLDER) + QLatin1Char('/') + name);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+}
+
+// A place-marker of QString::arg left in a text that is shown.
+const QRegularExpression UnfilledMarker(QStringLiteral("%L?\\d"));
+
+// Every text the page shows: labels, buttons, panes and tree rows.
+QStringList shownTexts(QWidget* page)
+{
+    QStringList texts;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(page))
+            texts << label->text();
+    }
+    for (QAbstractButton* button : page->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(page))
+            texts << button->text();
+    }
+    for (QTextBrowser* pane : page->findChildren<QTextBrowser*>()) {
+        if (pane->isVisibleTo(page))
+            texts << pane->toPlainText();
+    }
+    for (QTreeWidget* tree : page->findChildren<QTreeWidget*>()) {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            texts << (*it)->text(0) << (*it)->text(1);
+    }
+    return texts;
+}
+
 // Works in another folder while it lives, as the program started from there.
 class WorkingFolder
 {
@@ -99,6 +133,20 @@ private:
     void connectDevice(VEKUpdaterWidget& widget, int type, const QString& name, const QString& uid)
     {
         widget.onDeviceConnectionStatusReceived(static_cast<DeviceIdentifier>(type), name, uid, true);
+    }
+    // A device of the type reported with its versions (motherboard, channel,
+    // bootloader), as the firmware updater reports it.
+    void reportDevice(VEKUpdaterWidget& widget, int type, const QString& name, const QString& uid,
+                      const QStringList& versions)
+    {
+        auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+        infos->deviceType = type;
+        infos->motherboardVersion = versions.value(0);
+        infos->channelVersion = versions.value(1);
+        infos->bootloaderVersion = versions.value(2);
+        infos->name = name;
+        infos->uid = uid;
+        widget.onDeviceVersionReceived(infos);
     }
     void removeDevice(VEKUpdaterWidget& widget, int type, const QString& uid)
     {
@@ -857,18 +905,10 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         Form form(&widget);
         const QString uid = QStringLiteral("04D8-F57E-0101-05");
-        if (installed.isEmpty()) {
+        if (installed.isEmpty())
             connectDevice(widget, type, name, uid);
-        } else {
-            auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
-            infos->deviceType = type;
-            infos->motherboardVersion = installed.at(0);
-            infos->channelVersion = installed.at(1);
-            infos->bootloaderVersion = installed.at(2);
-            infos->name = name;
-            infos->uid = uid;
-            widget.onDeviceVersionReceived(infos);
-        }
+        else
+            reportDevice(widget, type, name, uid, installed);
         if (!available.isEmpty())
             widget.onNetworkReplyReceived(QJsonDocument::fromJson(firmwareCatalogue(type, available)));
         form.typeRow(type)->setHidden(false);
@@ -925,6 +965,102 @@ private slots:
         QCOMPARE(user.seen.first().title, title);
         QCOMPARE(user.seen.first().buttons, QStringList { QStringLiteral("OK") });
         QCOMPARE(icon, QMessageBox::Warning);
+    }
+
+    // What each tab shows for each of its rows, with the shipped catalogues
+    // applied, a device of the type connected and its status messages, and
+    // what a download shows in the progress dialog and its failure box: no
+    // marker is left unfilled, in either language.
+    void shownTextsHoldNoMarker_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("tab"); // 0 Devices, 1 Plugins, 2 Softwares
+        QTest::addColumn<int>("identifier");
+        QTest::addColumn<bool>("download");
+
+        for (const char* language : { "en", "fr" }) {
+            for (const DeviceTypeRules::Row& rule : DeviceTypeRules::rows()) {
+                // The console type's row is never shown, nor its panes.
+                if (rule.type != nsUpdater::Console)
+                    QTest::addRow("%s, device type %d", language, rule.type)
+                        << language << 0 << int(rule.type) << false;
+            }
+            for (auto it = PluginNames.cbegin(); it != PluginNames.cend(); ++it)
+                QTest::addRow("%s, plugin %s", language, qPrintable(it.value()))
+                    << language << 1 << int(it.key()) << false;
+            for (auto it = SoftwareNames.cbegin(); it != SoftwareNames.cend(); ++it)
+                QTest::addRow("%s, software %s", language, qPrintable(it.value()))
+                    << language << 2 << int(it.key()) << false;
+            QTest::addRow("%s, plugin download", language) << language << 1 << int(nsUpdater::OrvexAnalyzer) << true;
+            QTest::addRow("%s, software download", language)
+                << language << 2 << int(nsUpdater::MovraMemoryManager) << true;
+        }
+    }
+
+    void shownTextsHoldNoMarker()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, tab);
+        QFETCH(int, identifier);
+        QFETCH(bool, download);
+
+        const Language chosen(language);
+        QVERIFY(chosen.installed());
+        VEKUpdaterWidget widget(noTransports());
+        QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        for (const QString& name : { QStringLiteral("firmwares_admin.json"), QStringLiteral("softwares.json"),
+                                     QStringLiteral("plugins.json") }) {
+            const QJsonDocument catalogue = shippedCatalogue(name);
+            QVERIFY2(catalogue.isObject(), qPrintable(name));
+            widget.onNetworkReplyReceived(catalogue);
+        }
+        QStringList texts;
+        DialogAnswerer user({ QStringLiteral("OK") });
+        widget.setCurrentIndex(tab);
+        if (tab == 0) {
+            Form form(&widget);
+            const QString uid = QStringLiteral("04D8-F57E-0101-05");
+            const QString name = DeviceTypeRules::displayName(identifier);
+            if (identifier == nsUpdater::Camera)
+                connectDevice(widget, identifier, name, uid);
+            else
+                reportDevice(widget, identifier, name, uid, { "1.0", "1.0", "2.0" });
+            form.typeRow(identifier)->setHidden(false);
+            form.tree->setCurrentItem(form.typeRow(identifier)->child(0));
+        } else {
+            auto* tree = widget.currentWidget()->findChild<QTreeWidget*>();
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == identifier)
+                    tree->setCurrentItem(tree->topLevelItem(i));
+            }
+            if (download) {
+                // One address on this machine, where nothing answers.
+                const QString name = tab == 1 ? PluginNames.value(nsUpdater::PluginIdentifier(identifier))
+                                              : SoftwareNames.value(nsUpdater::SoftwareIdentifier(identifier));
+                const QString file = tab == 1 ? QStringLiteral("Plugin.dll") : QStringLiteral("Setup.exe");
+                const QJsonObject entry { { QStringLiteral("Name"), name },
+                                          { QStringLiteral("Version"), QStringLiteral("99.0") },
+                                          { QStringLiteral("URLS"),
+                                            QJsonArray { QStringLiteral("https://127.0.0.1:9/files/") + file } } };
+                widget.onNetworkReplyReceived(QJsonDocument(QJsonObject {
+                    { tab == 1 ? QStringLiteral("Plugins") : QStringLiteral("Softwares"), 1 }, { name, entry } }));
+                auto* update = widget.currentWidget()->findChild<QPushButton*>(
+                    tab == 1 ? QStringLiteral("pb_updatePlugin") : QStringLiteral("pb_updateSoftware"));
+                QVERIFY(update->isEnabled());
+                update->click();
+                texts << shownTexts(progressDialog());
+                QVERIFY(waitForBox(
+                    user, { QCoreApplication::translate("VEKUpdaterWidget", "<b>The download failed.</b>") }, 20000));
+                for (const DialogAnswerer::Seen& box : user.seen)
+                    texts << box.title << box.text << box.informative << box.buttons;
+            }
+        }
+        texts << shownTexts(widget.currentWidget());
+        for (const QList<QVariant>& message : messages)
+            texts << message.at(0).toString();
+        QVERIFY(texts.size() > 10);
+        const QStringList unfilled = texts.filter(UnfilledMarker);
+        QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled.join(QLatin1Char('\n'))));
     }
 
     void catalogueTextsStayText()
@@ -1045,6 +1181,7 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         Form form(&widget);
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
         const QString uid = QStringLiteral("04D8-F57E-0101-05");
         connectDevice(widget, 1, QStringLiteral("KZR410"), uid);
         widget.informationHandler()->setDeviceVersions(
@@ -1058,11 +1195,46 @@ private slots:
                     != QStringLiteral("N/A"));
         QVERIFY(!messages.isEmpty());
         QCOMPARE(messages.first().at(1).toInt(), 5000);
-        // The status bar then keeps saying where the versions come from.
-        QVERIFY(SignalWait([&] { return !messages.isEmpty() && messages.last().at(0).toString() == notice; })
-                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+        // A notice then says where the versions come from, apart from the
+        // status bar's passing messages.
+        QVERIFY(SignalWait([&] { return !notices.isEmpty(); })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                     .wait(10000));
-        QCOMPARE(messages.last().at(1).toInt(), 0);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().at(0).toString(), notice);
+        for (const QList<QVariant>& message : messages)
+            QVERIFY(message.at(0).toString() != notice);
+
+        // The server answers again: the notice stays while a tab still shows
+        // a local copy, and goes with the last of them.
+        m_server.setReachable(true);
+        QVERIFY(checkForUpdates(widget, 1, { QStringLiteral("1.5") }));
+        const QJsonObject software { { QStringLiteral("Name"), SoftwareNames.value(nsUpdater::MovraTessaly) },
+                                     { QStringLiteral("Version"), QStringLiteral("9.1") } };
+        QVERIFY(
+            m_server.writeFile(QStringLiteral("downloads/.updates/softwares/softwares.json"),
+                               QJsonDocument(QJsonObject { { QStringLiteral("Softwares"), 1 },
+                                                           { SoftwareNames.value(nsUpdater::MovraTessaly), software } })
+                                   .toJson()));
+        widget.findChild<QPushButton*>(QStringLiteral("pb_checkUpdateSoftware"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
+            QStringLiteral("9.1"), 10000);
+        QCOMPARE(notices.size(), 1);
+        const QJsonObject plugin { { QStringLiteral("Name"), PluginNames.value(nsUpdater::OrvexAnalyzer) },
+                                   { QStringLiteral("Version"), QStringLiteral("9.2") } };
+        QVERIFY(
+            m_server.writeFile(QStringLiteral("downloads/.updates/plugins/plugins.json"),
+                               QJsonDocument(QJsonObject { { QStringLiteral("Plugins"), 1 },
+                                                           { PluginNames.value(nsUpdater::OrvexAnalyzer), plugin } })
+                                   .toJson()));
+        widget.findChild<QPushButton*>(QStringLiteral("pb_checkUpdatePlugin"))->click();
+        QVERIFY(SignalWait([&] { return notices.size() == 2; })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
+                    .wait(10000));
+        QCOMPARE(notices.last().at(0).toString(), QString());
+        QCOMPARE(widget.informationHandler()->getPluginInformation(nsUpdater::OrvexAnalyzer).availableVersion,
+                 QStringLiteral("9.2"));
     }
 
     // A proxy's or a portal's page where the catalogue was expected: the
@@ -1101,15 +1273,16 @@ private slots:
         QVERIFY(m_server.writeFile(FirmwareCataloguePath, body));
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
         Form(&widget).check->click();
-        QVERIFY(SignalWait([&] { return !messages.isEmpty() && messages.last().at(0).toString() == notice; })
-                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+        QVERIFY(SignalWait([&] { return !notices.isEmpty(); })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                     .wait(10000));
+        QCOMPARE(notices.last().at(0).toString(), notice);
         QCOMPARE(messages.first().at(0).toString(), error);
         // The copy in scripts/ offers 1.4.
         QCOMPARE(widget.informationHandler()->getFirmwareInformationList(1).first().motherboardAvailableVersion,
                  QStringLiteral("1.4"));
-        QCOMPARE(messages.last().at(1).toInt(), 0);
     }
 
     // Started from another folder than its own, with the server out of

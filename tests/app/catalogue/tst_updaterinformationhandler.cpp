@@ -133,7 +133,10 @@ private slots:
             QVERIFY(!software.description.isEmpty());
         }
         QVERIFY(!model->getSoftwareInformation(1).installedVersion.isEmpty());
-        QCOMPARE(model->getSoftwareInformation(3).description.count(QStringLiteral("velim%1")), 2);
+        // The markers after the analysis program's name are filled, never shown.
+        const QString analysis = model->getSoftwareInformation(3).description;
+        QVERIFY2(!analysis.contains(QLatin1Char('%')), qPrintable(analysis));
+        QCOMPARE(analysis.count(QStringLiteral("velim ")), 2);
 
         for (int id = 0; id < 4; ++id) {
             const PluginInformation plugin = model->getPluginInformation(id);

@@ -1,13 +1,19 @@
 #include "app/dialogs/AboutDialog.h"
 #include "app/main/ApplicationStyle.h"
 #include "app/main/MainWindow.h"
+#include "app/updater/VEKUpdaterWidget.h"
 #include "icons/IconFont.h"
 #include "icons/QWidgetWithAccessToIconFont.h"
 #include "tests/app/main/BoxAnswerer.h"
+#include "tests/support/WidgetFixtures.h"
 #include "tests/support/WidgetTestEnvironment.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -15,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 #include <QtTest>
@@ -62,8 +69,11 @@ private slots:
     void languageTable();
     void frenchAtStartTranslatesMenus();
     void questionFollowsInstalledTranslation();
+    void qtTextsFollowTheLanguage_data();
+    void qtTextsFollowTheLanguage();
     void closeLock();
     void statusBarTimeout();
+    void catalogueNoticeOutlastsStatusMessages();
     void aboutActionOpensAboutBox();
     void helpActionEntersWhatsThisMode();
     void styleFallsBackToFusion();
@@ -292,6 +302,75 @@ void TestMainWindow::questionFollowsInstalledTranslation()
     QCOMPARE(QSettings().value(QStringLiteral("Language")).toString(), QStringLiteral("FRENCH"));
 }
 
+void TestMainWindow::qtTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("open");
+    QTest::newRow("English") << "ENGLISH"
+                             << "Cancel"
+                             << "Open";
+    // Canadian French, from Qt's French translation.
+    QTest::newRow("French") << "FRENCH"
+                            << "Annuler"
+                            << "Ouvrir";
+}
+
+// The standard buttons of the update flow's boxes and the firmware file
+// dialog are Qt's own texts; they follow the language the program runs in.
+void TestMainWindow::qtTextsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, cancel);
+    QFETCH(QString, open);
+    QTranslator qtFrench;
+    if (language == QLatin1String("FRENCH")
+        && !qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QSKIP("Qt's French translations are not installed (Debian: qt6-translations-l10n)");
+    QVERIFY(m_environment.makeDesktopFolder());
+    QSettings().setValue(QStringLiteral("Language"), language);
+    MainWindow w;
+    auto* widget = w.findChild<VEKUpdaterWidget*>();
+    QVERIFY(widget);
+    // The memory manager asks which part to update; a KZR410 opens the file dialog at once.
+    QJsonObject catalogue { { QStringLiteral("Firmwares"), 1 } };
+    for (int type : { 1, 7 })
+        catalogue.insert(QString::number(type),
+                         QJsonObject { { QStringLiteral("Version"), QJsonArray { QStringLiteral("9.9") } },
+                                       { QStringLiteral("Filters"), QJsonArray { QStringLiteral("T*.hex") } } });
+    widget->onNetworkReplyReceived(QJsonDocument(catalogue));
+    Form form(widget);
+    const auto select = [&](int type, const QString& name, const QString& uid) {
+        widget->onDeviceConnectionStatusReceived(static_cast<nsUpdater::DeviceIdentifier>(type), name, uid, true);
+        form.typeRow(type)->setHidden(false);
+        form.tree->setCurrentItem(form.typeRow(type)->child(0));
+    };
+
+    select(7, QStringLiteral("EEPROM"), QStringLiteral("04D8-F57E-0102-05"));
+    {
+        // Cancelled by its caption, as the user reads it.
+        DialogAnswerer user({ cancel });
+        widget->onUpdateDeviceManuallyClicked();
+        QCOMPARE(user.seen.size(), 1);
+        QCOMPARE(user.seen.first().kind, QStringLiteral("box"));
+        QVERIFY2(user.seen.first().buttons.contains(cancel), qPrintable(user.seen.first().buttons.join(", ")));
+    }
+    widget->onDeviceConnectionStatusReceived(nsUpdater::EEPROMMemoryManager, QString(),
+                                             QStringLiteral("04D8-F57E-0102-05"), false);
+
+    select(1, QStringLiteral("KZR410"), QStringLiteral("04D8-F57E-0103-05"));
+    DialogAnswerer user({ cancel });
+    widget->onUpdateDeviceManuallyClicked();
+    QCOMPARE(user.seen.size(), 1);
+    const DialogAnswerer::Seen& files = user.seen.first();
+    QCOMPARE(files.kind, QStringLiteral("file"));
+    QVERIFY2(files.buttons.contains(cancel) && files.buttons.contains(open), qPrintable(files.buttons.join(", ")));
+    QCOMPARE(files.nameFilters, QStringList { QStringLiteral("T*.hex") });
+    // The program's own texts keep their translation beside Qt's.
+    QCOMPARE(w.findChild<QMenu*>("menuFile")->title(),
+             language == QLatin1String("FRENCH") ? QStringLiteral("Fichier") : QStringLiteral("File"));
+}
+
 void TestMainWindow::closeLock()
 {
     MainWindow w;
@@ -334,6 +413,50 @@ void TestMainWindow::statusBarTimeout()
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("stays"));
     w.updateStatusBar(QStringLiteral("next"), 0);
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("next"));
+}
+
+// While the tabs show the local catalogues' versions, the notice stays in
+// view whatever the status bar says; the server's catalogues end it.
+void TestMainWindow::catalogueNoticeOutlastsStatusMessages()
+{
+    MainWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* widget = w.findChild<VEKUpdaterWidget*>();
+    auto* notice = w.findChild<QLabel*>(QStringLiteral("lb_catalogueNotice"));
+    QVERIFY(widget && notice);
+    QVERIFY(!notice->isVisible());
+
+    widget->onLocalCataloguesLoadedReceived();
+    const QString text = QStringLiteral("The update server could not be reached: the versions shown are those of the "
+                                        "program's local copies of the catalogues.");
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), text);
+    QVERIFY(QRect(notice->mapTo(&w, QPoint()), notice->size()).bottom() < w.statusBar()->geometry().top());
+
+    // A device arriving and a failed transfer.
+    auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+    infos->deviceType = 1;
+    infos->motherboardVersion = QStringLiteral("1.0");
+    infos->name = QStringLiteral("KZR410");
+    infos->uid = QStringLiteral("04D8-F57E-0101-05");
+    widget->onDeviceVersionReceived(infos);
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Movra device initialized"));
+    widget->onNetworkReplyInfosReceived(QStringLiteral("Connection refused"));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Network Error : Connection refused"));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), text);
+    // Its message gone, the status bar is empty; the notice is still there.
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusBar()->currentMessage().isEmpty(), 20000);
+    QVERIFY(notice->isVisible());
+
+    // The server's firmware catalogue leaves the other tabs' local versions.
+    widget->onNetworkReplyReceived(QJsonDocument(QJsonObject { { QStringLiteral("Firmwares"), 1 } }));
+    QVERIFY(notice->isVisible());
+    widget->onNetworkReplyReceived(
+        QJsonDocument(QJsonObject { { QStringLiteral("Softwares"), 1 }, { QStringLiteral("Plugins"), 1 } }));
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(w.statusBar()->currentMessage(), QString());
 }
 
 void TestMainWindow::aboutActionOpensAboutBox()

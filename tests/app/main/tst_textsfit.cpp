@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -74,6 +75,24 @@ QString describe(const QWidget* widget, const QString& text, int needed, int roo
     return QStringLiteral("%1 \"%2\": needs %3 px, has %4").arg(widget->objectName(), text).arg(needed).arg(room);
 }
 
+// What a label cuts of its text, empty when nothing: one that wraps needs,
+// at its width, the height of all its lines.
+QString labelClipping(const QLabel* label)
+{
+    if (label->wordWrap()) {
+        const int needed = label->heightForWidth(label->width());
+        if (needed <= label->height())
+            return QString();
+        return QStringLiteral("%1 \"%2\": needs %3 px of height, has %4")
+            .arg(label->objectName(), label->text())
+            .arg(needed)
+            .arg(label->height());
+    }
+    const int needed = textWidth(label, label->text(), label->textFormat());
+    const int room = labelTextRoom(label);
+    return needed > room ? describe(label, label->text(), needed, room) : QString();
+}
+
 // A pane whose height the form limits must show its document without
 // wrapping a line and without scrolling.
 QStringList paneClippings(QTextBrowser* pane)
@@ -111,6 +130,8 @@ class TestTextsFit : public QObject
 private slots:
     void initTestCase();
     void everyFrenchTextFits();
+    void catalogueNoticeFits_data();
+    void catalogueNoticeFits();
     void measureCatchesClipping();
 
 private:
@@ -141,12 +162,11 @@ QStringList TestTextsFit::clippings(QWidget* page)
             found << describe(button, button->text(), needed, room);
     }
     for (QLabel* label : page->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty())
+        if (!label->isVisible() || label->text().isEmpty())
             continue;
-        const int needed = textWidth(label, label->text(), label->textFormat());
-        const int room = labelTextRoom(label);
-        if (needed > room)
-            found << describe(label, label->text(), needed, room);
+        const QString clipped = labelClipping(label);
+        if (!clipped.isEmpty())
+            found << clipped;
     }
     for (QTextBrowser* pane : page->findChildren<QTextBrowser*>()) {
         if (pane->isVisible() && pane->maximumHeight() < QWIDGETSIZE_MAX)
@@ -206,6 +226,56 @@ void TestTextsFit::everyFrenchTextFits()
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
+void TestTextsFit::catalogueNoticeFits_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("English") << nsUpdater::LanguageEnglish
+                             << "The update server could not be reached: the versions shown are those of the "
+                                "program's local copies of the catalogues.";
+    QTest::newRow("French") << nsUpdater::LanguageFrench
+                            << QStringLiteral("Le serveur de mises à jour est injoignable : les versions affichées "
+                                              "sont celles des copies locales des catalogues du programme.");
+}
+
+// The notice that the local catalogues stand in for the server is read
+// whole at the window's default size, between the tabs and the status bar,
+// and the tabs' panes keep their room beside it.
+void TestTextsFit::catalogueNoticeFits()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, notice);
+    QSettings().setValue(nsUpdater::LanguageKey, language);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* tabs = window.findChild<VEKUpdaterWidget*>();
+    QVERIFY(tabs);
+    tabs->onLocalCataloguesLoadedReceived();
+    settle();
+    QCOMPARE(window.size(), QSize(590, 800));
+
+    auto* label = window.findChild<QLabel*>(QStringLiteral("lb_catalogueNotice"));
+    QVERIFY(label && label->isVisible());
+    QCOMPARE(label->text(), notice);
+    const QRect shown(label->mapTo(&window, QPoint()), label->size());
+    QVERIFY(window.rect().contains(shown));
+    QVERIFY(shown.bottom() < window.statusBar()->geometry().top());
+    QVERIFY(shown.top() > tabs->mapTo(&window, QPoint()).y() + tabs->height() - 1);
+    QCOMPARE(labelClipping(label), QString());
+
+    QStringList found;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        settle();
+        for (QTextBrowser* pane : tabs->widget(i)->findChildren<QTextBrowser*>()) {
+            if (pane->isVisible() && pane->maximumHeight() < QWIDGETSIZE_MAX)
+                found << paneClippings(pane);
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+}
+
 // The measure sees a text that its button or label cuts, and a pane that
 // wraps or overflows.
 void TestTextsFit::measureCatchesClipping()
@@ -223,6 +293,10 @@ void TestTextsFit::measureCatchesClipping()
     pane->setMaximumHeight(40);
     pane->setGeometry(0, 70, 90, 40);
     pane->setHtml(QStringLiteral("<p><b>A caption that wraps</b></p><p>one</p><p>two</p>"));
+    auto* wrapped = new QLabel(QStringLiteral("A wrapping label with more lines than its height shows"), &page);
+    wrapped->setObjectName(QStringLiteral("lb_wrapped"));
+    wrapped->setWordWrap(true);
+    wrapped->setGeometry(100, 40, 60, 20);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     settle();
@@ -232,12 +306,14 @@ void TestTextsFit::measureCatchesClipping()
     QVERIFY2(found.contains(QStringLiteral("lb_narrow")), qPrintable(found));
     QVERIFY2(found.contains(QStringLiteral("textBrowser_narrow: \"A caption that wraps\" wraps")), qPrintable(found));
     QVERIFY2(found.contains(QStringLiteral("px high")), qPrintable(found));
+    QVERIFY2(found.contains(QStringLiteral("lb_wrapped")), qPrintable(found));
 
     button->setGeometry(0, 0, 190, 30);
     button->setText(QStringLiteral("Fits"));
     label->setGeometry(0, 40, 190, 20);
     label->setText(QStringLiteral("Fits"));
     pane->setMaximumHeight(QWIDGETSIZE_MAX);
+    wrapped->setGeometry(0, 120, 190, 60);
     settle();
     QCOMPARE(clippings(&page), QStringList());
 }

@@ -1,4 +1,5 @@
 #include "device/camera/aravis/GigEDiscoveryProbe.h"
+#include "tests/device/camera/sim/AnsweringGigECamera.h"
 #include "tests/device/camera/sim/PrivateNetwork.h"
 #include "tests/device/camera/sim/TunTapInterface.h"
 
@@ -14,9 +15,6 @@ namespace {
 // Longer than any run of the test: a look that waited it out is seen by
 // what it did, not by a clock.
 constexpr int LongAnswerWaitMs = 60000;
-// Looks of a second each allowed for a camera just started to answer: only
-// catches "never".
-constexpr int MaxLooks = 20;
 
 // A discovery acknowledgement as a camera sends it: status, answer code,
 // payload length, acknowledgement id, then the payload, which holds the MAC
@@ -117,20 +115,10 @@ private slots:
     {
         if (!m_noNetworkReason.isEmpty())
             QSKIP(qPrintable(m_noNetworkReason));
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("arv-fake-gv-camera-0.8"));
-        if (server.isEmpty())
-            QSKIP("arv-fake-gv-camera-0.8 (package aravis-tools) is not installed");
-        QProcess camera;
-        camera.start(server, { "-i", "127.0.0.1", "-s", "FACE5" });
-        QVERIFY(camera.waitForStarted());
-        {
-            // The camera answers before the look starts.
-            GigEDiscoveryProbe ready;
-            int looks = 1;
-            while (ready.look(m_neverStopped).cameras.isEmpty() && looks < MaxLooks)
-                ++looks;
-            QVERIFY(looks < MaxLooks);
-        }
+        if (!AnsweringGigECamera::unavailableReason().isEmpty())
+            QSKIP(qPrintable(AnsweringGigECamera::unavailableReason()));
+        AnsweringGigECamera camera;
+        QVERIFY(camera.start());
         // The requests are seen leaving by an Ethernet beside the loopback.
         TunTapInterface ethernet;
         const QString whyNot = ethernet.make(TunTapInterface::Kind::Ethernet, "tap0", "10.9.0.1");
@@ -150,9 +138,6 @@ private slots:
         QList<quint16> askedAgain;
         QVERIFY(ethernet.datagramsSentTo(GigEDiscoveryProbe::ControlPort, &askedAgain));
         QCOMPARE(askedAgain.size(), 0);
-
-        camera.terminate();
-        QVERIFY(camera.waitForFinished());
     }
 
     // The cameras are asked only where Aravis asks them: nothing goes over a

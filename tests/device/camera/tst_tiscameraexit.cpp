@@ -2,13 +2,12 @@
 #include "device/camera/aravis/AravisBackend.h"
 #include "device/camera/aravis/GigEDiscoveryProbe.h"
 #include "device/camera/library/CameraLibrary.h"
+#include "tests/device/camera/sim/AnsweringGigECamera.h"
 #include "tests/device/camera/sim/PrivateNetwork.h"
 #include "tests/device/camera/sim/TunTapInterface.h"
 #include "tests/device/camera/sim/WatchingCameraBackend.h"
 #include "tests/support/TestTransports.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -18,9 +17,6 @@ namespace {
 // Longer than any run of the test: an end that waited the answers out is
 // seen by what the camera layer did, not by a clock.
 constexpr int LongAnswerWaitMs = 60000;
-// Looks of a second each allowed for a camera just started to answer: only
-// catches "never".
-constexpr int MaxLooks = 20;
 
 } // namespace
 
@@ -61,21 +57,10 @@ private slots:
         QFETCH(int, looks);
         if (!m_noNetworkReason.isEmpty())
             QSKIP(qPrintable(m_noNetworkReason));
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("arv-fake-gv-camera-0.8"));
-        if (server.isEmpty())
-            QSKIP("arv-fake-gv-camera-0.8 (package aravis-tools) is not installed");
-        QProcess camera;
-        camera.start(server, { "-i", "127.0.0.1", "-s", "FACE5" });
-        QVERIFY(camera.waitForStarted());
-        {
-            // The camera answers before the transport starts.
-            const DShowLib::LookStop neverStopped;
-            GigEDiscoveryProbe ready;
-            int readyLooks = 1;
-            while (ready.look(neverStopped).cameras.isEmpty() && readyLooks < MaxLooks)
-                ++readyLooks;
-            QVERIFY(readyLooks < MaxLooks);
-        }
+        if (!AnsweringGigECamera::unavailableReason().isEmpty())
+            QSKIP(qPrintable(AnsweringGigECamera::unavailableReason()));
+        AnsweringGigECamera camera;
+        QVERIFY(camera.start());
         TunTapInterface ethernet;
         const QString whyNot = ethernet.make(TunTapInterface::Kind::Ethernet, "tap0", "10.9.0.1");
         if (!whyNot.isEmpty())
@@ -107,9 +92,6 @@ private slots:
         // Neither the probe (so it never read the answers) nor Aravis asked
         // again.
         QCOMPARE(askedAfter, QList<quint16>());
-
-        camera.terminate();
-        QVERIFY(camera.waitForFinished());
     }
 };
 

@@ -25,6 +25,10 @@ void TISCameraCommunicator::onCommunicationThreadStarted()
 
 void TISCameraCommunicator::onCommunicationThreadStopped()
 {
+    // A look at the cameras in progress would otherwise hold the grabber's
+    // thread, and so the program's end, until the cameras had time to answer.
+    if (auto* cameras = qobject_cast<TISCameraGrabber*>(grabber().data()))
+        cameras->stopLooking();
     stopGrabber();
     // Nothing would take a frame once the thread has ended; the handlers
     // stay, their cameras open, until the communicator goes.

@@ -78,8 +78,14 @@ QSharedPointer<MovraDeviceInfo> TISCameraGrabber::createDeviceInfo(const DShowLi
 
 void TISCameraGrabber::refreshAvailableDevices()
 {
+    const QList<DShowLib::VideoCaptureDeviceItem> items = getAvailableVideoCaptureDevices_();
+    // A look cut short at the end lists nothing, though no camera went.
+    if (isLookingStopped()) {
+        stop();
+        return;
+    }
     QSet<QByteArray> seen;
-    for (const DShowLib::VideoCaptureDeviceItem& item : getAvailableVideoCaptureDevices_()) {
+    for (const DShowLib::VideoCaptureDeviceItem& item : items) {
         quint64 serial = 0;
         if (!item.getSerialNumber(serial))
             continue;

@@ -30,7 +30,7 @@ const InterfaceRow InterfaceRows[] = {
 
 } // namespace
 
-AravisBackend::AravisBackend(int rediscoverAfterMs)
+AravisBackend::AravisBackend(int rediscoverAfterMs, int answerWaitMs)
     : m_rediscoverAfterMs(rediscoverAfterMs)
 {
     // Aravis's own choice (its real interfaces, not the simulated camera)
@@ -58,7 +58,7 @@ AravisBackend::AravisBackend(int rediscoverAfterMs)
             m_interfaces.push_back(row->instance());
     }
     if (m_gigE && !m_otherInterfaces)
-        m_probe = std::make_unique<GigEDiscoveryProbe>();
+        m_probe = std::make_unique<GigEDiscoveryProbe>(answerWaitMs);
 }
 
 std::array<int, 4> AravisBackend::versionNumbers(const QString& text)
@@ -71,11 +71,17 @@ std::array<int, 4> AravisBackend::versionNumbers(const QString& text)
     return parts;
 }
 
-QList<DShowLib::CameraEntry> AravisBackend::cameras()
+QList<DShowLib::CameraEntry> AravisBackend::cameras(const DShowLib::LookStop& stop)
 {
     QMutexLocker looking(&m_lookLock);
+    // Once stopped (perhaps while another look held the lock), a look asks
+    // nothing more: Aravis's own discovery cannot be cut short.
+    if (stop.requested())
+        return {};
     // A wait for answers holds no lock that opening a camera needs.
-    const GigEDiscoveryProbe::Answers answers = m_probe ? m_probe->look() : GigEDiscoveryProbe::Answers();
+    const GigEDiscoveryProbe::Answers answers = m_probe ? m_probe->look(stop) : GigEDiscoveryProbe::Answers();
+    if (stop.requested())
+        return {};
     QMutexLocker locker(&m_lock);
     updateDeviceList(answers);
     QList<DShowLib::CameraEntry> entries;
@@ -87,8 +93,13 @@ QList<DShowLib::CameraEntry> AravisBackend::cameras()
         entry.serial = QString::fromUtf8(arv_get_device_serial_nbr(i));
         entries.append(entry);
     }
-    for (DShowLib::CameraEntry& entry : entries)
+    for (DShowLib::CameraEntry& entry : entries) {
+        // A camera seen for the first time is opened, which can take Aravis's
+        // time-outs when it does not answer.
+        if (stop.requested())
+            return {};
         entry.driverVersion = driverVersion(entry.id);
+    }
     return entries;
 }
 

@@ -34,9 +34,10 @@ public:
     static constexpr const char* InterfacesVariable = "MOVRA_CAMERA_INTERFACES";
     static constexpr int RediscoverAfterMs = 60000;
 
-    explicit AravisBackend(int rediscoverAfterMs = RediscoverAfterMs);
+    explicit AravisBackend(int rediscoverAfterMs = RediscoverAfterMs,
+                           int answerWaitMs = GigEDiscoveryProbe::AnswerWaitMs);
 
-    QList<DShowLib::CameraEntry> cameras() override;
+    QList<DShowLib::CameraEntry> cameras(const DShowLib::LookStop& stop) override;
     QSharedPointer<DShowLib::CameraDevice> open(const QString& id) override;
     int watchIntervalMs() const override { return WatchIntervalMs; }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -54,7 +53,7 @@ std::optional<GigEDiscoveryProbe::Answer> GigEDiscoveryProbe::readAnswer(const Q
     return Answer { reply, reply.mid(MacOffset, MacSize) };
 }
 
-GigEDiscoveryProbe::Answers GigEDiscoveryProbe::look()
+GigEDiscoveryProbe::Answers GigEDiscoveryProbe::look(const DShowLib::LookStop& stop)
 {
     if (m_interfaceChanges.changedSinceLastLook()) {
         openSockets();
@@ -66,8 +65,8 @@ GigEDiscoveryProbe::Answers GigEDiscoveryProbe::look()
     if (!m_sinceAsked.isValid())
         ask();
     const qint64 left = m_answerWaitMs - m_sinceAsked.elapsed();
-    if (left > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(left));
+    if (left > 0 && stop.waitFor(std::chrono::milliseconds(left)))
+        return answers;
     for (int socket : m_sockets)
         receive(socket, answers);
     ask();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/camera/library/LookStop.h"
 #include "platform/InterfaceChangeWatch.h"
 
 #include <QByteArray>
@@ -47,8 +48,9 @@ public:
     // The answers to the request that the last look sent, once they had
     // AnswerWaitMs to come (the look waits for what is left of that time);
     // then asks again. The first look, and the first after the interfaces
-    // changed, asks and waits.
-    Answers look();
+    // changed, asks and waits. A look whose wait the stop ends reads
+    // nothing: it returns no answers and leaves them to the next look.
+    Answers look(const DShowLib::LookStop& stop);
 
     // The answer in a datagram, if it is a discovery acknowledgement.
     static std::optional<Answer> readAnswer(const QByteArray& datagram);

@@ -2,6 +2,7 @@
 
 #include "device/camera/library/CameraDevice.h"
 #include "device/camera/library/CameraEntry.h"
+#include "device/camera/library/LookStop.h"
 
 #include <QList>
 #include <QSharedPointer>
@@ -15,8 +16,9 @@ class CameraBackend
 public:
     virtual ~CameraBackend();
 
-    // Looks again for cameras and lists them.
-    virtual QList<CameraEntry> cameras() = 0;
+    // Looks again for cameras and lists them. Once the stop is asked, a look
+    // ends as soon as it can, and what it lists then counts for nothing.
+    virtual QList<CameraEntry> cameras(const LookStop& stop) = 0;
     // Null when the camera cannot be opened.
     virtual QSharedPointer<CameraDevice> open(const QString& id) = 0;
     // How often the layer looks at the list for changes.

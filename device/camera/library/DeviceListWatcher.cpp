@@ -16,13 +16,14 @@ DeviceListWatcher::~DeviceListWatcher()
     stop();
 }
 
+void DeviceListWatcher::requestStop()
+{
+    m_stop.request();
+}
+
 void DeviceListWatcher::stop()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
+    m_stop.request();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -31,15 +32,13 @@ void DeviceListWatcher::watch()
 {
     // The first look only learns the list: the grabber makes its own first
     // pass, so there is nothing to announce yet.
-    QList<CameraEntry> previous = m_backend->cameras();
+    QList<CameraEntry> previous = m_backend->cameras(m_stop);
     const auto interval = std::chrono::milliseconds(m_backend->watchIntervalMs());
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> guard(m_lock);
-            if (m_wake.wait_for(guard, interval, [this] { return m_stopping; }))
-                return;
-        }
-        const QList<CameraEntry> current = m_backend->cameras();
+    while (!m_stop.waitFor(interval)) {
+        const QList<CameraEntry> current = m_backend->cameras(m_stop);
+        // A look the stop ended lists nothing, though no camera went.
+        if (m_stop.requested())
+            return;
         if (current != previous) {
             previous = current;
             m_notice(current);

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "device/camera/library/CameraBackend.h"
+#include "device/camera/library/LookStop.h"
 
 #include <QSharedPointer>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace DShowLib {
@@ -24,6 +23,9 @@ public:
     DeviceListWatcher(const DeviceListWatcher&) = delete;
     DeviceListWatcher& operator=(const DeviceListWatcher&) = delete;
 
+    // Ends the look in progress and the watch without waiting for the
+    // thread, from any thread.
+    void requestStop();
     // Returns once the thread has ended; no notice comes after it.
     void stop();
 
@@ -32,9 +34,7 @@ private:
 
     QSharedPointer<CameraBackend> m_backend;
     Notice m_notice;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
+    LookStop m_stop;
     std::thread m_thread;
 };
 

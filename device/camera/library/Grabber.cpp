@@ -61,10 +61,18 @@ void Grabber::notifyListeners(const QList<CameraEntry>& cameras)
         listener->deviceListChanged(*this, data);
 }
 
+void Grabber::stopLooking()
+{
+    m_lookStop.request();
+    std::lock_guard<std::mutex> guard(m_listenersLock);
+    if (m_watcher)
+        m_watcher->requestStop();
+}
+
 QList<VideoCaptureDeviceItem> Grabber::getAvailableVideoCaptureDevices_()
 {
     QList<VideoCaptureDeviceItem> items;
-    for (const CameraEntry& entry : m_backend->cameras())
+    for (const CameraEntry& entry : m_backend->cameras(m_lookStop))
         items.append(VideoCaptureDeviceItem(entry));
     return items;
 }
@@ -73,7 +81,7 @@ bool Grabber::openDev(quint64 serial)
 {
     if (m_device)
         return false;
-    for (const CameraEntry& entry : m_backend->cameras()) {
+    for (const CameraEntry& entry : m_backend->cameras(m_lookStop)) {
         quint64 entrySerial = 0;
         if (VideoCaptureDeviceItem::serialFromText(entry.serial, entrySerial) && entrySerial == serial) {
             m_device = m_backend->open(entry.id);

@@ -5,6 +5,7 @@
 #include "device/camera/library/DeviceListWatcher.h"
 #include "device/camera/library/FrameSink.h"
 #include "device/camera/library/GrabberListener.h"
+#include "device/camera/library/LookStop.h"
 #include "device/camera/library/VCDPropertyElement.h"
 #include "device/camera/library/VideoCaptureDeviceItem.h"
 #include "device/camera/library/VideoFormatItem.h"
@@ -36,6 +37,12 @@ public:
     bool removeListener(GrabberListener* listener);
 
     QList<VideoCaptureDeviceItem> getAvailableVideoCaptureDevices_();
+
+    // For the grabber's end, from any thread: the looks at the camera list
+    // in progress, and the watch for changes, end as soon as they can; what
+    // a look lists from then on counts for nothing.
+    void stopLooking();
+    bool isLookingStopped() const { return m_lookStop.requested(); }
 
     bool openDev(quint64 serial);
     bool closeDev();
@@ -81,6 +88,7 @@ private:
     smart_ptr<FrameSink> m_sink;
     bool m_live = false;
 
+    LookStop m_lookStop;
     std::mutex m_listenersLock;
     QList<GrabberListener*> m_listeners;
     std::unique_ptr<DeviceListWatcher> m_watcher;

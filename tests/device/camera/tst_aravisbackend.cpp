@@ -35,6 +35,7 @@ public:
 
 private:
     QString m_noNetworkReason;
+    const DShowLib::LookStop m_neverStopped;
     TunTapInterface m_ethernet;
     QSet<quint16> m_askers;
 
@@ -77,14 +78,14 @@ private slots:
         QVERIFY(first.waitForStarted());
         QVERIFY(second.waitForStarted());
         AravisBackend backend(RediscoverAfterMs);
-        QTRY_COMPARE_WITH_TIMEOUT(backend.cameras().size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend.cameras(m_neverStopped).size(), 2, 30000);
         bool discovered = false;
         QVERIFY(readRequests(&discovered));
 
         // After one more discovery, looks pass without Aravis's.
         int quietLooks = 0;
         for (int look = 0; look < MaxLooks && quietLooks < 2; ++look) {
-            backend.cameras();
+            backend.cameras(m_neverStopped);
             QVERIFY(readRequests(&discovered));
             quietLooks = discovered ? 0 : quietLooks + 1;
         }
@@ -93,7 +94,7 @@ private slots:
         // Aravis looks again at its pace.
         discovered = false;
         for (int look = 0; look < MaxLooks && !discovered; ++look) {
-            backend.cameras();
+            backend.cameras(m_neverStopped);
             QVERIFY(readRequests(&discovered));
         }
         QVERIFY(discovered);
@@ -104,7 +105,7 @@ private slots:
         QVERIFY(second.waitForFinished());
         int left = 2;
         for (int look = 0; look < 5 && left != 1; ++look)
-            left = int(backend.cameras().size());
+            left = int(backend.cameras(m_neverStopped).size());
         QCOMPARE(left, 1);
 
         first.terminate();

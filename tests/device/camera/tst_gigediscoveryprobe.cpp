@@ -1,4 +1,5 @@
 #include "device/camera/aravis/GigEDiscoveryProbe.h"
+#include "tests/device/camera/sim/AnsweringGigECamera.h"
 #include "tests/device/camera/sim/PrivateNetwork.h"
 #include "tests/device/camera/sim/TunTapInterface.h"
 
@@ -7,7 +8,13 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
+
+// Longer than any run of the test: a look that waited it out is seen by
+// what it did, not by a clock.
+constexpr int LongAnswerWaitMs = 60000;
 
 // A discovery acknowledgement as a camera sends it: status, answer code,
 // payload length, acknowledgement id, then the payload, which holds the MAC
@@ -41,6 +48,7 @@ public:
 
 private:
     QString m_noNetworkReason;
+    const DShowLib::LookStop m_neverStopped;
 
 private slots:
     void repliesRead_data()
@@ -77,27 +85,59 @@ private slots:
             QSKIP("arv-fake-gv-camera-0.8 (package aravis-tools) is not installed");
 
         GigEDiscoveryProbe probe;
-        QVERIFY(probe.look().cameras.isEmpty());
+        QVERIFY(probe.look(m_neverStopped).cameras.isEmpty());
 
         QProcess camera;
         camera.start(server, { "-i", "127.0.0.1", "-s", "FACE5" });
         QVERIFY(camera.waitForStarted());
         // The camera listens a moment after it started.
         GigEDiscoveryProbe::Answers answers;
-        QTRY_VERIFY_WITH_TIMEOUT(!(answers = probe.look()).cameras.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(answers = probe.look(m_neverStopped)).cameras.isEmpty(), 20000);
         QCOMPARE(answers.cameras.size(), 1);
         QCOMPARE(answers.replies.size(), 1);
         QVERIFY(answers.replies.begin()->contains("FACE5"));
         // Asked again, the camera answers again alike (on a loaded machine
         // an answer may come after its look's second and count at the next).
-        QTRY_COMPARE_WITH_TIMEOUT(probe.look().replies, answers.replies, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.look(m_neverStopped).replies, answers.replies, 20000);
 
         camera.terminate();
         QVERIFY(camera.waitForFinished());
         // A look reads the answers to the request of the look before, which
         // the camera may still have answered.
-        probe.look();
-        QVERIFY(probe.look().cameras.isEmpty());
+        probe.look(m_neverStopped);
+        QVERIFY(probe.look(m_neverStopped).cameras.isEmpty());
+    }
+
+    // A look whose stop comes while it waits for the answers ends there: it
+    // reads none, though the camera answered, and does not ask again (as it
+    // does right after reading).
+    void stopEndsTheWaitUnread()
+    {
+        if (!m_noNetworkReason.isEmpty())
+            QSKIP(qPrintable(m_noNetworkReason));
+        if (!AnsweringGigECamera::unavailableReason().isEmpty())
+            QSKIP(qPrintable(AnsweringGigECamera::unavailableReason()));
+        AnsweringGigECamera camera;
+        QVERIFY(camera.start());
+        // The requests are seen leaving by an Ethernet beside the loopback.
+        TunTapInterface ethernet;
+        const QString whyNot = ethernet.make(TunTapInterface::Kind::Ethernet, "tap0", "10.9.0.1");
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable(whyNot));
+
+        GigEDiscoveryProbe probe(LongAnswerWaitMs);
+        DShowLib::LookStop stop;
+        GigEDiscoveryProbe::Answers answers;
+        std::thread looking([&] { answers = probe.look(stop); });
+        quint16 asker = 0;
+        const bool asked = ethernet.waitForDatagramTo(GigEDiscoveryProbe::ControlPort, &asker);
+        stop.request();
+        looking.join();
+        QVERIFY(asked);
+        QVERIFY(answers.cameras.isEmpty());
+        QList<quint16> askedAgain;
+        QVERIFY(ethernet.datagramsSentTo(GigEDiscoveryProbe::ControlPort, &askedAgain));
+        QCOMPARE(askedAgain.size(), 0);
     }
 
     // The cameras are asked only where Aravis asks them: nothing goes over a
@@ -116,7 +156,7 @@ private slots:
             QSKIP(qPrintable(whyNot));
 
         GigEDiscoveryProbe probe(0);
-        probe.look();
+        probe.look(m_neverStopped);
         QList<quint16> overEthernet;
         QList<quint16> overTunnel;
         QVERIFY(ethernet.datagramsSentTo(GigEDiscoveryProbe::ControlPort, &overEthernet));

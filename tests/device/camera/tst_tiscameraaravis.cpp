@@ -26,13 +26,13 @@ public:
     {
     }
 
-    QList<DShowLib::CameraEntry> cameras() override
+    QList<DShowLib::CameraEntry> cameras(const DShowLib::LookStop& stop) override
     {
         {
             QMutexLocker locker(&m_lock);
             m_lookers.append(QThread::currentThread());
         }
-        return m_inner->cameras();
+        return m_inner->cameras(stop);
     }
     QSharedPointer<DShowLib::CameraDevice> open(const QString& id) override { return m_inner->open(id); }
     int watchIntervalMs() const override { return m_inner->watchIntervalMs(); }

@@ -248,6 +248,20 @@ private slots:
         QCOMPARE(m_events.size(), 3);
     }
 
+    // At the end the grabber's looks are stopped: a pass then, whose look
+    // lists nothing, reports no camera gone.
+    void noCameraGoneInAPassAfterTheStop()
+    {
+        m_backend->setCameras({ ScriptedCameraBackend::camera("Fake", "1") });
+        startGrabber();
+        passFirstLook(1);
+        m_grabber->stopLooking();
+        QVERIFY(QMetaObject::invokeMethod(m_grabber, "refreshAvailableDevices", Qt::BlockingQueuedConnection));
+        // What the pass reported was queued to this thread before it ended.
+        QCoreApplication::processEvents();
+        QCOMPARE(m_events, QStringList { "in 01" });
+    }
+
     void grabberGoneWhileNoticesArrive()
     {
         // The list flips from a foreign thread all along; each grabber is

@@ -40,7 +40,7 @@ private slots:
     void initTestCase()
     {
         m_watch = QSharedPointer<WatchingCameraBackend>::create(DShowLib::cameraBackend());
-        if (m_watch->cameras().isEmpty())
+        if (m_watch->cameras(DShowLib::LookStop()).isEmpty())
             QSKIP("Aravis lists no simulated camera (its Fake interface is missing)");
         DShowLib::setCameraBackend(m_watch);
     }

@@ -77,7 +77,7 @@ private slots:
         if (!reason.isEmpty())
             QSKIP(qPrintable(reason));
         m_watch = QSharedPointer<WatchingCameraBackend>::create(DShowLib::cameraBackend());
-        if (m_watch->cameras().isEmpty())
+        if (m_watch->cameras(DShowLib::LookStop()).isEmpty())
             QSKIP("Aravis lists no simulated camera (its Fake interface is missing)");
         DShowLib::setCameraBackend(m_watch);
     }

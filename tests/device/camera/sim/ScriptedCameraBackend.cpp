@@ -25,11 +25,11 @@ int ScriptedCameraBackend::looksFrom(QThread* thread) const
     return int(m_lookers.count(thread));
 }
 
-QList<DShowLib::CameraEntry> ScriptedCameraBackend::cameras()
+QList<DShowLib::CameraEntry> ScriptedCameraBackend::cameras(const DShowLib::LookStop& stop)
 {
     QMutexLocker locker(&m_lock);
     m_lookers.append(QThread::currentThread());
-    return m_cameras;
+    return stop.requested() ? QList<DShowLib::CameraEntry>() : m_cameras;
 }
 
 void ScriptedCameraBackend::setDevice(const QString& id, QSharedPointer<ScriptedCameraDevice> device)

@@ -9,7 +9,8 @@
 #include <QThread>
 
 // A camera stack whose list the test sets at chosen moments, from any
-// thread. Remembers which threads looked at the list.
+// thread. Remembers which threads looked at the list. A look once stopped
+// lists nothing, as a look that a stop cut short does.
 class ScriptedCameraBackend : public DShowLib::CameraBackend
 {
 public:
@@ -27,7 +28,7 @@ public:
     // How many looks came from the given thread.
     int looksFrom(QThread* thread) const;
 
-    QList<DShowLib::CameraEntry> cameras() override;
+    QList<DShowLib::CameraEntry> cameras(const DShowLib::LookStop& stop) override;
     QSharedPointer<DShowLib::CameraDevice> open(const QString& id) override;
     int watchIntervalMs() const override { return ScriptedWatchIntervalMs; }
 

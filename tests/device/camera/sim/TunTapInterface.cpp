@@ -24,8 +24,8 @@ constexpr int Ipv4HeaderSize = 20;
 constexpr int UdpHeaderSize = 8;
 // The discard port: nothing in the namespace listens there.
 constexpr quint16 MarkerPort = 9;
-// Only catches a marker that never comes.
-constexpr int MarkerWaitMs = 20000;
+// Only catches a packet that never comes.
+constexpr int PacketWaitMs = 20000;
 
 QString failure(const char* step)
 {
@@ -102,10 +102,32 @@ bool TunTapInterface::datagramsSentTo(quint16 port, QList<quint16>* sourcePorts)
     if (!markerSent)
         return false;
 
+    while (const auto datagram = nextDatagram()) {
+        if (datagram->destination == MarkerPort && datagram->source == ntohs(local.sin_port))
+            return true;
+        if (datagram->destination == port)
+            sourcePorts->append(datagram->source);
+    }
+    return false;
+}
+
+bool TunTapInterface::waitForDatagramTo(quint16 port, quint16* sourcePort)
+{
+    while (const auto datagram = nextDatagram()) {
+        if (datagram->destination == port) {
+            *sourcePort = datagram->source;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<TunTapInterface::Datagram> TunTapInterface::nextDatagram()
+{
     const int headerSize = m_kind == Kind::Ethernet ? EthernetHeaderSize : 0;
     std::array<uchar, 2048> buffer {};
     pollfd readable { m_descriptor, POLLIN, 0 };
-    while (::poll(&readable, 1, MarkerWaitMs) == 1) {
+    while (::poll(&readable, 1, PacketWaitMs) == 1) {
         const ssize_t size = ::read(m_descriptor, buffer.data(), buffer.size());
         if (size < headerSize + Ipv4HeaderSize)
             continue;
@@ -116,12 +138,7 @@ bool TunTapInterface::datagramsSentTo(quint16 port, QList<quint16>* sourcePorts)
         if ((ip[0] >> 4) != 4 || ip[9] != IPPROTO_UDP || size < headerSize + ipHeaderSize + UdpHeaderSize)
             continue;
         const uchar* udp = ip + ipHeaderSize;
-        const quint16 source = qFromBigEndian<quint16>(udp);
-        const quint16 destination = qFromBigEndian<quint16>(udp + 2);
-        if (destination == MarkerPort && source == ntohs(local.sin_port))
-            return true;
-        if (destination == port)
-            sourcePorts->append(source);
+        return Datagram { qFromBigEndian<quint16>(udp), qFromBigEndian<quint16>(udp + 2) };
     }
-    return false;
+    return std::nullopt;
 }

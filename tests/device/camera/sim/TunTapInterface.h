@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // An interface of the test's network namespace whose far end is a descriptor
 // of the test, so that what leaves by the interface is read there: a tun
 // interface is a point-to-point link carrying IP packets (as a VPN's), a tap
@@ -33,8 +35,21 @@ public:
     // every one sent before the call is among them. False when the marker
     // never came.
     bool datagramsSentTo(quint16 port, QList<quint16>* sourcePorts);
+    // Waits for the next UDP datagram to the port to leave by the interface
+    // and gives its source port. False when none came.
+    bool waitForDatagramTo(quint16 port, quint16* sourcePort);
 
 private:
+    struct Datagram
+    {
+        quint16 source;
+        quint16 destination;
+    };
+
+    // The next UDP datagram that left by the interface; none when nothing
+    // came for a long while.
+    std::optional<Datagram> nextDatagram();
+
     int m_descriptor = -1;
     Kind m_kind = Kind::Ethernet;
     QByteArray m_address;

@@ -5,9 +5,10 @@ WatchingCameraBackend::WatchingCameraBackend(QSharedPointer<DShowLib::CameraBack
 {
 }
 
-QList<DShowLib::CameraEntry> WatchingCameraBackend::cameras()
+QList<DShowLib::CameraEntry> WatchingCameraBackend::cameras(const DShowLib::LookStop& stop)
 {
-    return m_inner->cameras();
+    emit lookBegun();
+    return m_inner->cameras(stop);
 }
 
 // The backend outlives every camera it opened: the camera layer keeps it

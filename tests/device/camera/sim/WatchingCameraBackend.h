@@ -11,7 +11,8 @@
 #include <atomic>
 
 // Another camera stack (Aravis in the tests) seen from below the camera
-// layer: counts the frames its streams deliver and the cameras left open.
+// layer: counts the frames its streams deliver and the cameras left open,
+// and tells when a look at its list begins.
 class WatchingCameraBackend : public QObject, public DShowLib::CameraBackend
 {
     Q_OBJECT
@@ -24,13 +25,15 @@ public:
     // The camera opened last, while it is open.
     QSharedPointer<WatchedCameraDevice> lastOpened() const;
 
-    QList<DShowLib::CameraEntry> cameras() override;
+    QList<DShowLib::CameraEntry> cameras(const DShowLib::LookStop& stop) override;
     QSharedPointer<DShowLib::CameraDevice> open(const QString& id) override;
     int watchIntervalMs() const override;
 
 signals:
     // From the stack's stream threads, with the running count.
     void frameDelivered(int count);
+    // From the thread that looks, before the stack is asked.
+    void lookBegun();
 
 private:
     QSharedPointer<DShowLib::CameraBackend> m_inner;

@@ -1,0 +1,43 @@
+#include "tests/device/camera/sim/AnsweringGigECamera.h"
+
+#include "device/camera/aravis/GigEDiscoveryProbe.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+const char* const Program = "arv-fake-gv-camera-0.8";
+// Looks of a second each allowed for a camera just started to answer: only
+// catches "never".
+constexpr int MaxLooks = 20;
+
+} // namespace
+
+AnsweringGigECamera::~AnsweringGigECamera()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    m_process.waitForFinished();
+}
+
+QString AnsweringGigECamera::unavailableReason()
+{
+    return QStandardPaths::findExecutable(QLatin1String(Program)).isEmpty()
+               ? QStringLiteral("%1 (package aravis-tools) is not installed").arg(QLatin1String(Program))
+               : QString();
+}
+
+bool AnsweringGigECamera::start()
+{
+    m_process.start(QStandardPaths::findExecutable(QLatin1String(Program)), { "-i", "127.0.0.1", "-s", "FACE5" });
+    if (!m_process.waitForStarted())
+        return false;
+    const DShowLib::LookStop neverStopped;
+    GigEDiscoveryProbe probe;
+    for (int look = 0; look < MaxLooks; ++look) {
+        if (!probe.look(neverStopped).cameras.isEmpty())
+            return true;
+    }
+    return false;
+}

@@ -40,6 +40,17 @@ struct ShortDeadline
     ~ShortDeadline() { ReplyDeadline::setInitialTimeout(0); }
 };
 
+// The rotary joint on a simulated bus and the window over it; the window
+// goes before the joint.
+struct JointInTheWindow
+{
+    QSharedPointer<SimUsbBus> bus = QSharedPointer<SimUsbBus>::create();
+    std::unique_ptr<UsbInstrument> joint =
+        std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
+    VEKUpdaterWidget widget { simulatedUsbTransports(bus).shared() };
+    Form form { &widget };
+};
+
 // What the progress dialog showed while the update ran.
 struct ProgressWatch : QObject
 {
@@ -109,6 +120,16 @@ private:
             .onEvent(form.update, QEvent::EnabledChange)
             .onEvent(form.manual, QEvent::EnabledChange)
             .wait(10000);
+    }
+
+    // The joint found and read, offered a newer firmware, its row selected.
+    bool selectJointWithUpdate(JointInTheWindow& rig)
+    {
+        QTreeWidgetItem* row = waitForJoint(rig.form);
+        if (!row || !checkForUpdates(rig.widget))
+            return false;
+        rig.form.tree->setCurrentItem(row);
+        return true;
     }
 
 private slots:
@@ -231,16 +252,13 @@ private slots:
     {
         constexpr int DeadlineMs = 4000;
         const ShortDeadline deadline(DeadlineMs);
-        auto bus = QSharedPointer<SimUsbBus>::create();
-        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
         {
-            VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
-            Form form(&widget);
-            QTreeWidgetItem* row = waitForJoint(form);
-            QVERIFY(row);
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
             const QString before = joint->uid();
-            QVERIFY(checkForUpdates(widget));
-            form.tree->setCurrentItem(row);
+            QVERIFY(selectJointWithUpdate(rig));
 
             const auto backWithItsRow = [&] {
                 const QList<FirmwareInformation> joints = widget.informationHandler()->getFirmwareInformationList(0);
@@ -283,7 +301,6 @@ private slots:
             QCOMPARE(joint->core().eraseCount(), 1);
             QVERIFY(backWithItsRow());
         }
-        joint.reset();
     }
 
     // A second press of either button while the first press's download
@@ -299,16 +316,13 @@ private slots:
     void secondPressDuringDownload()
     {
         QFETCH(bool, secondOnServer);
-        auto bus = QSharedPointer<SimUsbBus>::create();
-        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
         {
-            VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
-            Form form(&widget);
-            QTreeWidgetItem* row = waitForJoint(form);
-            QVERIFY(row);
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
             const QString before = joint->uid();
-            QVERIFY(checkForUpdates(widget));
-            form.tree->setCurrentItem(row);
+            QVERIFY(selectJointWithUpdate(rig));
             QVERIFY(form.update->isEnabled());
             QVERIFY(form.manual->isEnabled());
 
@@ -351,7 +365,6 @@ private slots:
                         .on(form.tree->model(), &QAbstractItemModel::dataChanged)
                         .wait(road::FoundAndReadMs + 20000));
         }
-        joint.reset();
     }
 
     // A firmware file that finishes downloading while an update runs is not
@@ -359,20 +372,17 @@ private slots:
     // and the running update ends as it would have.
     void downloadFinishedDuringAnUpdate()
     {
-        auto bus = QSharedPointer<SimUsbBus>::create();
-        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
         const QString chosen = m_environment.filePath(QStringLiteral("Movra-HLX58_Firmware_V2.6.hex"));
         QVERIFY(!road::writeFile(chosen, road::imageOf("HLX58")).isEmpty());
         const QString second = QStringLiteral("Movra-HLX58_Firmware_V2.7.hex");
         QVERIFY(!road::writeFile(QDir::homePath() + QStringLiteral("/downloads/") + second, road::imageOf("HLX58"))
                      .isEmpty());
         {
-            VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
-            Form form(&widget);
-            QTreeWidgetItem* row = waitForJoint(form);
-            QVERIFY(row);
-            QVERIFY(checkForUpdates(widget));
-            form.tree->setCurrentItem(row);
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
+            QVERIFY(selectJointWithUpdate(rig));
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
             const auto neverFree = [&] {
                 for (const QList<QVariant>& value : lock) {
@@ -397,7 +407,6 @@ private slots:
         }
         QFile::remove(chosen);
         QFile::remove(QDir::homePath() + QStringLiteral("/downloads/") + second);
-        joint.reset();
     }
 
     // A damaged file, downloaded or chosen, is refused before anything is

@@ -68,10 +68,10 @@ private slots:
         };
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(m_server.writeFile(ServedFolder + it.key(), it.value()));
-        m_channelImage = mbroad::reference(
-            mbroad::writeHex(m_environment.filePath(ChannelFile), mbroad::imageBytes(1280, 51)));
-        m_motherboardImage = mbroad::reference(
-            mbroad::writeHex(m_environment.filePath(MotherboardFile), mbroad::imageBytes(1024, 52)));
+        m_channelImage =
+            mbroad::reference(mbroad::writeHex(m_environment.filePath(ChannelFile), mbroad::imageBytes(1280, 51)));
+        m_motherboardImage =
+            mbroad::reference(mbroad::writeHex(m_environment.filePath(MotherboardFile), mbroad::imageBytes(1024, 52)));
         QVERIFY(!m_channelImage.isEmpty());
         QVERIFY(!m_motherboardImage.isEmpty());
         const QJsonObject root {

@@ -14,7 +14,6 @@ public:
 
     void hold();
     void release();
-    bool isHeld() const { return m_held; }
     // Around a selection, which sets the buttons or leaves them as the last
     // one did: what it leaves is the state they go back to, and while they
     // are held they stay disabled.

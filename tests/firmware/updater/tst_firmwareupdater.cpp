@@ -752,7 +752,9 @@ private slots:
                  Start::Started);
         QPointer<AbstractFirmwareCommunicator> communicator = rig.updater->madeForUpdates.last();
         QVERIFY(communicator && communicator->isUpdating());
-        const QStringList sentBefore = commandsTo(rig, hlx->uid());
+        // What goes out from now on, as the updater sends it.
+        QSignalSpy sent(rig.updater.data(), &FirmwareUpdater::sendCommandToDevice);
+        QSignalSpy sentControl(rig.updater.data(), &FirmwareUpdater::sendCtrlCmdToDevice);
 
         if (reFind == QLatin1String("usb"))
             QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToBootloaderReceived",
@@ -770,7 +772,8 @@ private slots:
         const int reported = rig.responses.size();
         communicator->fireRunningTimersForTests();
         QCOMPARE(rig.responses.size(), reported);
-        QCOMPARE(commandsTo(rig, hlx->uid()), sentBefore);
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(sentControl.size(), 0);
         QVERIFY(rig.reconnected.isEmpty());
     }
 

@@ -34,6 +34,16 @@ struct FirmwareUpdateSession
     // releases it unless it starts a download or an update, whose own end
     // then releases it.
     bool closeLockCarried = false;
+    // From a press of either button until that flow ends (its result box,
+    // a cancel, a refusal, Force Exit): the buttons are held meanwhile.
+    bool running = false;
+    // A firmware file of the flow is being downloaded.
+    bool downloading = false;
+    // An update handed over by the flow has not ended yet.
+    bool updating = false;
+    // The update handed over last has reported its end: a later end report
+    // of it changes nothing.
+    bool updateEnded = false;
 
     // No motherboard phase and no channel wait yet.
     void startAfresh()

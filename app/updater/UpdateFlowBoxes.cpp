@@ -138,9 +138,26 @@ const UpdateFlowBoxTexts Boxes[] = {
                         "<b>There was an error programming the channels.</b><br>Please verifiy if the channel's pins "
                         "are correctly configured."),
       nullptr, NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton, "LightsourceChannelCommunicator" },
+    // NoDeviceConnected
+    { QMessageBox::Information, nullptr,
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No device to update is connected.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget",
+                        "Connect the device you want to update, then try again.\n\nA camera is not updated here: "
+                        "its drivers can be downloaded from %1"),
+      NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
+    // UpdateRunning
+    { QMessageBox::Warning, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Updating Firmware"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>An update is already running.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Wait until it has ended, then try again."), NoButton, NoButton,
+      QMessageBox::Ok, QMessageBox::NoButton },
+    // MotherboardNotUpdated
+    { QMessageBox::Warning, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "LightSource Update"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The channel(s) were updated, but the motherboard was not.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Start the update again to update the motherboard."), NoButton, NoButton,
+      QMessageBox::Ok, QMessageBox::NoButton },
 };
 
-static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::ChannelsNotProgrammed) + 1, "one entry per box, in order");
+static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::MotherboardNotUpdated) + 1, "one entry per box, in order");
 
 } // namespace
 

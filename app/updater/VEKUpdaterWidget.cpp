@@ -16,6 +16,7 @@
 #include "app/updater/DisplayTables.h"
 #include "app/updater/PaneDocuments.h"
 #include "app/updater/ProgressCoalescer.h"
+#include "app/updater/UpdateButtonsHold.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "app/updater/VersionComparison.h"
 #include "firmware/core/ProgressMessages.h"
@@ -319,12 +320,14 @@ void VEKUpdaterWidget::onNetworkReplyDownloadDoneReceived(QString fileName)
 void VEKUpdaterWidget::onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString)
 {
     Q_UNUSED(fileName)
+    m_session.downloading = false;
     if (m_progressDialog->isVisible()) {
         m_progressDialog->clearDetailsInformation();
         m_progressDialog->close();
     }
     showUpdateBox(UpdateFlowBox::DownloadFailed, errorString);
     emit sendDisableCloseBehavior(false);
+    endFlowIfIdle();
 }
 
 void VEKUpdaterWidget::showDownloadTexts(const QUrl& url)
@@ -345,10 +348,13 @@ void VEKUpdaterWidget::handleDownloadedFile()
                               || m_session.downloadFileName.contains(QLatin1String(".mcs"))
                               || m_session.downloadFileName.contains(QLatin1String(".img"));
     if (firmwareFile) {
+        m_session.downloading = false;
         m_session.serverMode = true;
+        startProgramming(path);
         // Refused, nothing runs that would end the lock the download set.
-        if (!startProgramming(path))
+        if (!m_session.updating)
             emit sendDisableCloseBehavior(false);
+        endFlowIfIdle();
         return;
     }
     if (NetworkCommunicator::isFirmwareOrInstallerName(m_session.downloadFileName)) {

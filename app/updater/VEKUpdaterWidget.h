@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 #include <QMessageBox>
 
@@ -36,6 +37,7 @@ class QKeyEvent;
 class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
+class UpdateButtonsHold;
 class UpdaterInformationHandler;
 
 namespace Ui {
@@ -178,6 +180,11 @@ private:
     QList<FirmwareInformation> firmwareRecords(int deviceType) const;
     static QString address(const QList<FirmwareInformation>& records, int position);
     QSharedPointer<MovraDeviceInfo> firstAvailableDevice(int deviceType) const;
+    // One press, one update: a flow starts only when none runs, and ends
+    // once nothing of it is pending (a download, an update, a channel wait).
+    void beginFlow();
+    void endFlowIfIdle();
+    void updateFromServer();
     bool beginUpdate(QTreeWidgetItem*& row, int& deviceType);
     bool refusedForWrongPort(const DeviceTypeRules::Row& rule, const QString& firstUid);
     void applyUpdateEffects(const DeviceTypeRules::Row& rule);
@@ -206,14 +213,20 @@ private:
     void startMotherboardDownload(const QList<FirmwareInformation>& records);
     void requestFirmwareFile(const QUrl& url);
     void releaseCarriedCloseLock();
-    // False when the firmware updater refused the start (its box was shown).
-    bool startProgramming(const QString& filePath);
+    // Hands the file to the firmware updater, or shows why it refused it;
+    // afterwards m_session.updating says whether an update runs (this one,
+    // or one already running).
+    void startProgramming(const QString& filePath);
     void showProgressDialogOnce();
     void showFirmwareProgressStep(char cmd, int progress);
+    // The box of an update's end, shown once the report's own call has
+    // returned: the device's next step never waits for a person.
+    void showUpdateResult(char cmd, nsFirmware::MessageStatus status);
     QString firmwareErrorText(char cmd) const;
     void showUpdateCompleted();
 
     // Manual firmware update (VEKUpdaterWidgetManualUpdate.cpp)
+    void updateManually();
     void execFirmwareFileDialog(const QList<FirmwareInformation>& records, QFileDialog* dialog);
     bool setManualFileFilter(int deviceType, FirmwareInformation information, QFileDialog* dialog);
     bool setChannelsFileFilter(QFileDialog* dialog);
@@ -227,6 +240,8 @@ private:
     bool chooseChannelFileFilter(const QString& name, QStringList& filters);
     bool setUSB3DriverFileFilter(const FirmwareInformation& information, QFileDialog* dialog);
     void chooseMotherboardFileAfterChannels(QTreeWidgetItem* row);
+    // The channels were updated and the motherboard step ended without an update.
+    void motherboardNotUpdated();
     bool askChannelsFirst();
     bool channelsFromFile(const QStringList& channelFilters, QStringList& filters);
     void waitForChannelsForManual(const QStringList& filters);
@@ -262,6 +277,7 @@ private:
     QSharedPointer<FirmwareUpdater> m_firmwareUpdater;
     QSharedPointer<ProgressDialog> m_progressDialog;
     ProgressCoalescer* m_firmwareProgress = nullptr;
+    std::unique_ptr<UpdateButtonsHold> m_updateButtons;
     InstallerRunner* m_installerRunner = nullptr;
     bool m_acquisitionSoftwareInstalled = true;
     bool m_memoryManagerInstalled = true;

@@ -10,6 +10,7 @@
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/DisplayTables.h"
 #include "app/updater/PaneDocuments.h"
+#include "app/updater/UpdateButtonsHold.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "firmware/core/ProgressMessages.h"
 #include "firmware/updater/FirmwareUpdater.h"
@@ -296,6 +297,7 @@ void VEKUpdaterWidget::onDeviceTreeWidgetItemSelected(QTreeWidgetItem* itemSelec
     Q_UNUSED(previousItemSelected)
     if (!itemSelected)
         return;
+    m_updateButtons->selectionStarting();
 
     QTreeWidgetItem* parentItem = itemSelected->parent();
     const int deviceType = (parentItem ? parentItem : itemSelected)->data(0, Qt::UserRole).toInt();
@@ -350,6 +352,7 @@ void VEKUpdaterWidget::onDeviceTreeWidgetItemSelected(QTreeWidgetItem* itemSelec
     m_ui->textBrowser_deviceMB->setHtml(motherboard);
     m_ui->textBrowser_deviceChannel->setHtml(channel);
     m_ui->textBrowser_deviceDesc->setHtml(description);
+    m_updateButtons->selectionApplied();
 }
 
 void VEKUpdaterWidget::applyConnectedRule(QTreeWidgetItem* item)

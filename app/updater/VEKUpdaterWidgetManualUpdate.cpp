@@ -8,8 +8,10 @@
 #include "app/dialogs/ButtonIdentifiers.h"
 #include "app/dialogs/ChoiceDialog.h"
 #include "app/dialogs/CypressChoiceDialog.h"
+#include "app/dialogs/ProgressDialog.h"
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/FirmwareFilePatterns.h"
+#include "app/updater/ProgressCoalescer.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "device/usb/UsbIds.h"
 #include "firmware/core/ProgressMessages.h"
@@ -39,7 +41,17 @@ QString desktopFolder()
 
 } // namespace
 
+// A press while a flow runs does nothing (the buttons are disabled then).
 void VEKUpdaterWidget::onUpdateDeviceManuallyClicked(bool)
+{
+    if (m_session.running)
+        return;
+    beginFlow();
+    updateManually();
+    endFlowIfIdle();
+}
+
+void VEKUpdaterWidget::updateManually()
 {
     QTreeWidgetItem* row = nullptr;
     int deviceType = -1;
@@ -297,12 +309,25 @@ void VEKUpdaterWidget::chooseMotherboardFileAfterChannels(QTreeWidgetItem* row)
     else
         dialog.setNameFilters({ HybridMotherboardFirmwarePattern, KJWFirmwarePattern, PQWFirmwarePattern,
                                 PQWKAVOROnlyFirmwarePattern, PQWKAVOROneChannelFirmwarePattern });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        motherboardNotUpdated();
         return;
+    }
     const QString path = dialog.selectedFiles().first();
     m_session.serverMode = false;
     m_session.downloadFileName = QFileInfo(path).fileName();
     startProgramming(path);
+    if (!m_session.updating)
+        motherboardNotUpdated();
+}
+
+void VEKUpdaterWidget::motherboardNotUpdated()
+{
+    m_firmwareProgress->discard();
+    m_progressDialog->clearDetailsInformation();
+    m_progressDialog->close();
+    showUpdateBox(UpdateFlowBox::MotherboardNotUpdated);
+    emit sendDisableCloseBehavior(false);
 }
 
 bool VEKUpdaterWidget::askChannelsFirst()
@@ -331,6 +356,7 @@ void VEKUpdaterWidget::checkChannelConnectionForManualSelection(QStringList filt
     chooseChannelFileAfterWait(filters);
     // Whatever ended the wait, a flow that started nothing unlocks the window.
     releaseCarriedCloseLock();
+    endFlowIfIdle();
 }
 
 void VEKUpdaterWidget::chooseChannelFileAfterWait(const QStringList& filters)

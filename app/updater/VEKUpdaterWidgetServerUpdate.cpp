@@ -15,6 +15,7 @@
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/DisplayTables.h"
 #include "app/updater/ProgressCoalescer.h"
+#include "app/updater/UpdateButtonsHold.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "device/usb/UsbIds.h"
 #include "firmware/core/ProgressMessages.h"
@@ -57,6 +58,7 @@ void VEKUpdaterWidget::connectFirmwareUpdateFlow()
     connect(m_ui->pb_updateDevice, &QPushButton::clicked, this, &VEKUpdaterWidget::onUpdateDeviceClicked);
     connect(m_ui->pb_updateDeviceManually, &QPushButton::clicked, this,
             &VEKUpdaterWidget::onUpdateDeviceManuallyClicked);
+    m_updateButtons = std::make_unique<UpdateButtonsHold>(m_ui->pb_updateDevice, m_ui->pb_updateDeviceManually);
 
     m_closeUnlockTimer = new QTimer(this);
     m_closeUnlockTimer->setSingleShot(true);
@@ -104,12 +106,28 @@ QSharedPointer<MovraDeviceInfo> VEKUpdaterWidget::firstAvailableDevice(int devic
     return devices.isEmpty() ? QSharedPointer<MovraDeviceInfo>() : devices.first();
 }
 
+void VEKUpdaterWidget::beginFlow()
+{
+    m_session.running = true;
+    m_updateButtons->hold();
+}
+
+void VEKUpdaterWidget::endFlowIfIdle()
+{
+    if (!m_session.running || m_session.downloading || m_session.updating || m_channelWaitTimer->isActive())
+        return;
+    m_session.running = false;
+    m_updateButtons->release();
+}
+
 bool VEKUpdaterWidget::beginUpdate(QTreeWidgetItem*& row, int& deviceType)
 {
     m_session.startAfresh();
     if (m_connectedDeviceCount != 1) {
         if (m_connectedDeviceCount > 1)
             showSeveralDevicesBox();
+        else
+            showUpdateBox(UpdateFlowBox::NoDeviceConnected, QString::fromLatin1(CameraDriverPage));
         return false;
     }
     row = selectedDeviceRow();
@@ -117,7 +135,17 @@ bool VEKUpdaterWidget::beginUpdate(QTreeWidgetItem*& row, int& deviceType)
     return deviceType >= 0;
 }
 
+// A press while a flow runs does nothing (the buttons are disabled then).
 void VEKUpdaterWidget::onUpdateDeviceClicked(bool)
+{
+    if (m_session.running)
+        return;
+    beginFlow();
+    updateFromServer();
+    endFlowIfIdle();
+}
+
+void VEKUpdaterWidget::updateFromServer()
 {
     QTreeWidgetItem* row = nullptr;
     int deviceType = -1;
@@ -428,6 +456,7 @@ void VEKUpdaterWidget::checkChannelConnectionForServerSelection(QString serverLi
     if (m_firmwareUpdater->isWaitingForChannels()) {
         emit sendMessageToStatusBar(shared(ProgressMessages::ChannelsConnectionNotReceived), StatusMessageMs);
         releaseCarriedCloseLock();
+        endFlowIfIdle();
         return;
     }
     emit sendMessageToStatusBar(shared(ProgressMessages::ChannelsConnectionReceived), StatusMessageMs);
@@ -465,6 +494,7 @@ void VEKUpdaterWidget::startMotherboardDownload(const QList<FirmwareInformation>
 void VEKUpdaterWidget::requestFirmwareFile(const QUrl& url)
 {
     m_session.closeLockCarried = false;
+    m_session.downloading = true;
     emit sendRequestToNetwork(url, false);
 }
 
@@ -476,7 +506,7 @@ void VEKUpdaterWidget::releaseCarriedCloseLock()
     emit sendDisableCloseBehavior(false);
 }
 
-bool VEKUpdaterWidget::startProgramming(const QString& filePath)
+void VEKUpdaterWidget::startProgramming(const QString& filePath)
 {
     int deviceType = nsUpdater::Channels;
     if (!m_session.waitingForChannels) {
@@ -497,8 +527,20 @@ bool VEKUpdaterWidget::startProgramming(const QString& filePath)
     if (m_session.motherboardPhase && motherboardDigit >= 0 && digit == motherboardDigit)
         deviceType = nsUpdater::Motherboard;
     using Start = FirmwareUpdater::StartResult;
+    // Before the start: its first reports may come from inside it.
+    const bool wasUpdating = m_session.updating;
+    const bool previousEnded = m_session.updateEnded;
+    m_session.updating = true;
+    m_session.updateEnded = false;
     const Start result = m_firmwareUpdater->startUpdate(filePath, deviceType, m_session.selectedDeviceUid,
                                                         m_session.motherboardPhase, m_session.serverMode);
+    if (result == Start::UpdateRunning) {
+        // Still the running update's: its own end goes on as before.
+        m_session.updating = wasUpdating;
+        m_session.updateEnded = previousEnded;
+    } else if (result != Start::Started) {
+        m_session.updating = false;
+    }
     switch (result) {
     case Start::NoSuchDevice: showUpdateBox(UpdateFlowBox::DeviceNotConnected); break;
     case Start::FileRefused:
@@ -507,24 +549,26 @@ bool VEKUpdaterWidget::startProgramming(const QString& filePath)
     case Start::FileNotAllowed: showUpdateBox(UpdateFlowBox::FileNotUsable, filePath); break;
     // An instrument the update cannot reach where it is connected.
     case Start::WrongLink: showWrongPortBox(); break;
-    case Start::Started: break;
+    case Start::UpdateRunning: showUpdateBox(UpdateFlowBox::UpdateRunning); break;
+    case Start::Started:
+        // The update's end releases the close lock from now on.
+        m_session.closeLockCarried = false;
+        break;
     }
     m_firmwareUpdater->setWaitingForChannels(false);
-    if (result != Start::Started)
-        return false;
-    // The update's end releases the close lock from now on.
-    m_session.closeLockCarried = false;
-    return true;
 }
 
 void VEKUpdaterWidget::onStartMotherboardUpdateReceived()
 {
+    // The channel update has ended; the motherboard's is the flow's next step.
+    m_session.updating = false;
     QTreeWidgetItem* row = selectedDeviceRow();
     const int deviceType = selectedRowType(row);
     if (deviceType < 0) {
         showUpdateBox(UpdateFlowBox::MotherboardStepFailed);
         // The channel update ended here: closing is allowed again.
         emit sendDisableCloseBehavior(false);
+        endFlowIfIdle();
         return;
     }
     m_session.motherboardPhase = true;
@@ -535,6 +579,7 @@ void VEKUpdaterWidget::onStartMotherboardUpdateReceived()
         startMotherboardDownload(records);
     else
         chooseMotherboardFileAfterChannels(row);
+    endFlowIfIdle();
 }
 
 void VEKUpdaterWidget::showProgressDialogOnce()
@@ -548,45 +593,54 @@ void VEKUpdaterWidget::showProgressDialogOnce()
 
 void VEKUpdaterWidget::onFirmwareUpdaterResponseReceived(char cmd, nsFirmware::MessageStatus status, int progress)
 {
+    // An update ends once: nothing it reports afterwards shows, and a
+    // Success is never followed by an Error box.
+    if (m_session.updateEnded)
+        return;
+    if (status == nsFirmware::InProgress) {
+        showFirmwareProgressStep(cmd, progress);
+        return;
+    }
+    m_session.updateEnded = true;
     // The end of an update empties the dialog: nothing held back may land
     // in it afterwards.
-    if (status != nsFirmware::InProgress)
-        m_firmwareProgress->discard();
-    switch (status) {
-    case nsFirmware::InProgress: showFirmwareProgressStep(cmd, progress); break;
-    case nsFirmware::Error: {
+    m_firmwareProgress->discard();
+    QMetaObject::invokeMethod(
+        this, [this, cmd, status] { showUpdateResult(cmd, status); }, Qt::QueuedConnection);
+}
+
+void VEKUpdaterWidget::showUpdateResult(char cmd, nsFirmware::MessageStatus status)
+{
+    // Until now the update's end was still on its way: the flow went on.
+    m_session.updating = false;
+    if (status == nsFirmware::Error) {
         m_progressDialog->clearDetailsInformation();
         m_progressDialog->close();
         showUpdateBox(UpdateFlowBox::UpdateFailed, firmwareErrorText(cmd));
         emit sendDisableCloseBehavior(false);
-        break;
-    }
-    case nsFirmware::Success:
-        if (!m_session.usb3FollowUp) {
+    } else if (!m_session.usb3FollowUp) {
+        showUpdateCompleted();
+    } else {
+        m_firmwareUpdater->setReadyToReceiveDevice();
+        if (showUpdateBox(UpdateFlowBox::Usb3FollowUp) != UpdateFlowAnswer::Ok) {
             showUpdateCompleted();
-            break;
-        }
-        {
-            m_firmwareUpdater->setReadyToReceiveDevice();
-            if (showUpdateBox(UpdateFlowBox::Usb3FollowUp) != UpdateFlowAnswer::Ok) {
-                showUpdateCompleted();
-                break;
-            }
+        } else {
             m_session.usb3FollowUp = false;
             m_progressDialog->clearDetailsInformation();
             m_progressDialog->close();
             // The window stays locked into the next update; a flow that
             // starts nothing, now or after its channel wait, unlocks it.
             m_session.closeLockCarried = true;
+            beginFlow();
             if (m_session.serverMode)
-                onUpdateDeviceClicked();
+                updateFromServer();
             else
-                onUpdateDeviceManuallyClicked();
+                updateManually();
             if (!m_channelWaitTimer->isActive())
                 releaseCarriedCloseLock();
         }
-        break;
     }
+    endFlowIfIdle();
 }
 
 void VEKUpdaterWidget::showFirmwareProgressStep(char cmd, int progress)
@@ -662,5 +716,8 @@ void VEKUpdaterWidget::onProgressForceExitReceived()
     m_firmwareUpdater->stopUpdate();
     m_channelWaitTimer->stop();
     m_session.closeLockCarried = false;
+    m_session.downloading = false;
+    m_session.updating = false;
     emit sendDisableCloseBehavior(false);
+    endFlowIfIdle();
 }

@@ -137,6 +137,11 @@ QList<QSharedPointer<MovraDeviceInfo>> FirmwareUpdater::getAvailableDevices(Devi
     return devices;
 }
 
+bool FirmwareUpdater::isUpdating() const
+{
+    return m_updateCommunicator && m_updateCommunicator->isUpdating();
+}
+
 void FirmwareUpdater::stopUpdate()
 {
     if (!m_updateCommunicator)
@@ -145,12 +150,14 @@ void FirmwareUpdater::stopUpdate()
     disconnect(this, nullptr, m_updateCommunicator.data(), nullptr);
     m_updateCommunicator->stopUpdate();
     m_updateCommunicator.reset();
+    readHeldBackDevicesLater();
 }
 
 void FirmwareUpdater::setReadyToReceiveDevice()
 {
     if (m_updateCommunicator)
         m_updateCommunicator->setUpdating(0);
+    readHeldBackDevicesLater();
 }
 
 void FirmwareUpdater::onDeviceInserted(QSharedPointer<MovraDeviceInfo> deviceInfo)
@@ -160,10 +167,40 @@ void FirmwareUpdater::onDeviceInserted(QSharedPointer<MovraDeviceInfo> deviceInf
     m_availableDevices.append(deviceInfo);
 
     // During an update new devices are only listed: the reset device is
-    // found again among them.
-    if (m_updateCommunicator && m_updateCommunicator->isUpdating())
+    // found again among them, and the others are read once it has ended.
+    if (isUpdating()) {
+        m_heldBack.append(deviceInfo);
         return;
+    }
+    readDevice(deviceInfo);
+}
 
+void FirmwareUpdater::onUpdateResponseReceived(char, nsFirmware::MessageStatus status, int)
+{
+    if (status != nsFirmware::InProgress)
+        readHeldBackDevicesLater();
+}
+
+void FirmwareUpdater::readHeldBackDevicesLater()
+{
+    QMetaObject::invokeMethod(this, &FirmwareUpdater::readHeldBackDevices, Qt::QueuedConnection);
+}
+
+void FirmwareUpdater::readHeldBackDevices()
+{
+    if (isUpdating())
+        return;
+    const QList<QSharedPointer<MovraDeviceInfo>> heldBack = m_heldBack;
+    m_heldBack.clear();
+    for (const auto& device : heldBack) {
+        // Gone meanwhile: nothing to read.
+        if (m_availableDevices.contains(device))
+            readDevice(device);
+    }
+}
+
+void FirmwareUpdater::readDevice(const QSharedPointer<MovraDeviceInfo>& deviceInfo)
+{
     const int type = AbstractFirmwareCommunicator::getDeviceIdentifier(deviceInfo);
     const DeviceTypeHandling& handling = DeviceTypeHandling::of(type);
     if (handling.camera) {
@@ -304,9 +341,11 @@ void FirmwareUpdater::onDeviceRemoved(QSharedPointer<MovraDeviceInfo> deviceInfo
         if (m_availableDevices.at(i)->uid() == uid)
             m_availableDevices.removeAt(i);
     }
-    for (int i = m_listedBeforeUpdate.size() - 1; i >= 0; --i) {
-        if (m_listedBeforeUpdate.at(i)->uid() == uid)
-            m_listedBeforeUpdate.removeAt(i);
+    for (auto* list : { &m_listedBeforeUpdate, &m_heldBack }) {
+        for (int i = list->size() - 1; i >= 0; --i) {
+            if (list->at(i)->uid() == uid)
+                list->removeAt(i);
+        }
     }
     for (int i = 0; i < m_communicationInfos.size();) {
         const auto info = m_communicationInfos.at(i);
@@ -361,6 +400,9 @@ int FirmwareUpdater::adjustUpdateType(int type, const QString& filePath, bool mo
 FirmwareUpdater::StartResult FirmwareUpdater::startUpdate(const QString& filePath, int deviceType, const QString& uid,
                                                           bool motherboardPhase, bool serverMode)
 {
+    if (isUpdating())
+        return StartResult::UpdateRunning;
+
     QSharedPointer<MovraDeviceInfo> device;
     for (const auto& candidate : qAsConst(m_availableDevices)) {
         if (candidate->uid() == uid)
@@ -460,6 +502,12 @@ void FirmwareUpdater::wireUpdateCommunicator(AbstractFirmwareCommunicator* c)
     connect(c, &AbstractFirmwareCommunicator::sendClearAvailableDevices, this, &FirmwareUpdater::clearAvailableDevices);
     connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, this,
             &FirmwareUpdater::sendStartMotherboardUpdate);
+    // The ends of an update: its report, or the channels asking for the
+    // motherboard step (they report nothing).
+    connect(c, &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater, this,
+            &FirmwareUpdater::onUpdateResponseReceived);
+    connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, this,
+            &FirmwareUpdater::readHeldBackDevicesLater);
     connect(this, &FirmwareUpdater::sendCommandReceivedToCommunicator, c,
             &AbstractFirmwareCommunicator::onCommandReceivedFromDevice);
     connect(this, &FirmwareUpdater::sendReconnectedToBootloader, c,
@@ -484,9 +532,10 @@ void FirmwareUpdater::onReconnectToBootloaderReceived(QString uid)
         }
     }
     if (!found) {
-        emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::Error, -1);
+        failReFind();
         return;
     }
+    m_heldBack.removeAll(found);
     emit openUSBDevice(found);
     emit sendReconnectedToBootloader(found);
 }
@@ -497,11 +546,12 @@ void FirmwareUpdater::onReconnectToSerialBootloaderReceived(QString serialNumber
         if (mayBeFoundAgain(device) && device->commType() == CommType::Serial && device->serialNumber() == serialNumber
             && (device->pid() == nsUsbIds::IMUBootloaderProductId
                 || device->pid() == nsUsbIds::ZuvoBasestationProductId)) {
+            m_heldBack.removeAll(device);
             emit sendReconnectedToBootloader(device);
             return;
         }
     }
-    emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::Error, -1);
+    failReFind();
 }
 
 void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
@@ -509,9 +559,20 @@ void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
     for (const auto& device : qAsConst(m_availableDevices)) {
         if (mayBeFoundAgain(device)
             && AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver) {
+            m_heldBack.removeAll(device);
             emit sendReconnectedToBootloader(device);
             return;
         }
     }
+    failReFind();
+}
+
+void FirmwareUpdater::failReFind()
+{
+    // Stopped before the report: whoever hears it finds the update over, its
+    // timers stopped and nothing more sent.
+    if (m_updateCommunicator)
+        m_updateCommunicator->stopUpdate();
     emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::Error, -1);
+    readHeldBackDevicesLater();
 }

@@ -54,11 +54,16 @@ public:
         // The device is on a link it cannot be reprogrammed over (the
         // Ethernet microscopes: over USB only).
         WrongLink = 4,
+        // An update is under way; it runs to its end before another starts.
+        UpdateRunning = 5,
     };
     Q_ENUM(StartResult)
 
     StartResult startUpdate(const QString& filePath, int deviceType, const QString& uid, bool motherboardPhase,
                             bool serverMode);
+    // From a start that handed an update over until that update ends: its
+    // success, its error, or stopUpdate.
+    bool isUpdating() const;
     // Why the last start refused its file (FileRefused), as the reader said it;
     // empty when it gave no reason.
     QString fileRefusal() const { return m_fileRefusal; }
@@ -110,6 +115,8 @@ private slots:
     void setVersions();
     void clearAvailableDevices();
     void onMicVersionReceived(QByteArray version);
+    void onUpdateResponseReceived(char msg, nsFirmware::MessageStatus status, int progress);
+    void readHeldBackDevices();
 
 protected:
     // The two factories: lookups in FirmwareFamilyRegistry, null where the
@@ -125,6 +132,15 @@ private:
                                       const QSharedPointer<MovraDeviceInfo>& asked);
     void unwireVersionQueryCommunicator(AbstractFirmwareCommunicator* communicator);
     void wireUpdateCommunicator(AbstractFirmwareCommunicator* communicator);
+    // Classifies a listed device and asks its installed versions.
+    void readDevice(const QSharedPointer<MovraDeviceInfo>& deviceInfo);
+    // The devices listed while the update ran are read once the call that
+    // ended it has returned (a communicator may still send its jump after
+    // its report).
+    void readHeldBackDevicesLater();
+    // A re-find found nothing: the update ends here, as an error of its
+    // communicator ends it.
+    void failReFind();
     // A device a re-find may hand back: the updated device itself, or one
     // that arrived after the update started.
     bool mayBeFoundAgain(const QSharedPointer<MovraDeviceInfo>& device) const;
@@ -141,6 +157,9 @@ private:
     // first, and a re-find never hands back one of the others.
     QSharedPointer<MovraDeviceInfo> m_updatedDevice;
     QList<QSharedPointer<MovraDeviceInfo>> m_listedBeforeUpdate;
+    // Listed while an update ran, not read yet; the device a re-find hands
+    // back belongs to the update and leaves this list.
+    QList<QSharedPointer<MovraDeviceInfo>> m_heldBack;
     QString m_fileRefusal;
     UpdateNotices* m_notices = nullptr;
 };

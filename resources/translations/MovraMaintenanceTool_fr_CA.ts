@@ -1218,5 +1218,39 @@ Error information : %1</source>
 
 Renseignements sur l&apos;erreur : %1</translation>
     </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="143"/>
+        <source>&lt;b&gt;No device to update is connected.&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Aucun appareil à mettre à jour n&apos;est branché.&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="144"/>
+        <source>Connect the device you want to update, then try again.
+
+A camera is not updated here: its drivers can be downloaded from %1</source>
+        <translation>Branchez l&apos;appareil à mettre à jour, puis réessayez.
+
+Une caméra ne se met pas à jour ici : ses pilotes se téléchargent à partir de %1</translation>
+    </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="150"/>
+        <source>&lt;b&gt;An update is already running.&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Une mise à jour est déjà en cours.&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="151"/>
+        <source>Wait until it has ended, then try again.</source>
+        <translation>Attendez qu&apos;elle soit terminée, puis réessayez.</translation>
+    </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="155"/>
+        <source>&lt;b&gt;The channel(s) were updated, but the motherboard was not.&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Le ou les canaux ont été mis à jour, mais pas la carte mère.&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="156"/>
+        <source>Start the update again to update the motherboard.</source>
+        <translation>Relancez la mise à jour pour mettre à jour la carte mère.</translation>
+    </message>
 </context>
 </TS>

@@ -248,14 +248,17 @@ private slots:
 
             QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
-            DialogAnswerer user({ QStringLiteral("OK") });
+            DialogAnswerer user({ QStringLiteral("OK"), QStringLiteral("OK") });
 
-            // Only cameras: nothing is counted, so nothing starts and
-            // nothing is said.
+            // Only cameras: nothing is counted, so nothing starts, and the
+            // user is told why and where the camera's drivers are.
             m_pages.opened.clear();
             form.update->click();
             QCOMPARE(m_pages.opened.size(), 0);
             QCOMPARE(requests.size(), 0);
+            QCOMPARE(user.seen.size(), 1);
+            QCOMPARE(user.seen.first().text, QStringLiteral("<b>No device to update is connected.</b>"));
+            QVERIFY(user.seen.first().informative.contains(QStringLiteral("/support/downloads-for-windows/")));
 
             // With one instrument beside the cameras, only the instrument counts.
             instrument = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
@@ -273,7 +276,7 @@ private slots:
             QCOMPARE(requests.size(), 0);
             QCOMPARE(lock.size(), 0);
             QVERIFY(!progressDialog() || !progressDialog()->isVisible());
-            QVERIFY(user.seen.isEmpty());
+            QCOMPARE(user.seen.size(), 1);
 
             // The instrument's update from the catalogue starts and ends
             // with the cameras still there.
@@ -288,8 +291,8 @@ private slots:
             QCOMPARE(requests.first().at(0).toUrl().toString(), MovraWebHost + QLatin1Char('/') + FirmwarePath);
             QCOMPARE(requests.first().at(1).toBool(), false);
             QVERIFY(shown.wait(road::UpdateMs));
-            QCOMPARE(user.seen.size(), 1);
-            QCOMPARE(user.seen.first().text, CompletedText);
+            QCOMPARE(user.seen.size(), 2);
+            QCOMPARE(user.seen.last().text, CompletedText);
             // The jump is sent as the box shows: it may still be on its way.
             QVERIFY(instrument->waitUntil([&] { return instrument->core().jumped(); }, StepWait::OnItsWayMs));
             QCOMPARE(m_pages.opened.size(), 1);

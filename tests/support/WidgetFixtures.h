@@ -111,6 +111,7 @@ public slots:
 // Answers each modal dialog in turn, as a user would: a button by its text
 // (ampersands ignored), "file:PATH" chooses a file in a file dialog, and
 // "reject" closes any dialog. A dialog with no answer left is rejected.
+// "hold" leaves the dialog open, unanswered, for the test to close.
 class DialogAnswerer : public QObject
 {
 public:
@@ -148,7 +149,7 @@ private:
     void tick()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == m_answered)
+        if (!modal || !modal->isVisible() || modal == m_answered || modal == m_held)
             return;
         m_answered = modal;
         Seen s;
@@ -178,6 +179,10 @@ private:
         if (afterSeen)
             afterSeen();
         const QString answer = s.answer;
+        if (answer == QLatin1String("hold")) {
+            m_held = modal;
+            return;
+        }
         QTimer::singleShot(0, modal, [modal, answer] { answerDialog(modal, answer); });
     }
 
@@ -211,6 +216,7 @@ private:
 
     QStringList m_answers;
     QPointer<QWidget> m_answered;
+    QPointer<QWidget> m_held;
     QTimer m_timer;
 };
 
@@ -223,6 +229,13 @@ inline bool waitForBox(DialogAnswerer& user, const QStringList& texts, int timeo
     const bool seen = wait.wait(timeoutMs);
     user.afterSeen = nullptr;
     return seen;
+}
+
+// The widget shows an update's result once the report's own call has
+// returned; this shows it now, as the event loop would next.
+inline void deliverQueuedCalls(QObject* receiver)
+{
+    QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
 }
 
 // Waits until the button is enabled.

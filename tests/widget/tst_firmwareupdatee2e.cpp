@@ -1,6 +1,7 @@
 #include "app/catalogue/UpdaterInformationHandler.h"
 #include "app/updater/DisplayTables.h"
 #include "app/updater/VEKUpdaterWidget.h"
+#include "firmware/core/ReplyDeadline.h"
 #include "tests/support/CatalogueServer.h"
 #include "tests/support/RoadSupport.h"
 #include "tests/support/WidgetFixtures.h"
@@ -29,6 +30,26 @@ QByteArray damagedFirmware()
     content[last] = content.at(last) == '0' ? '1' : '0';
     return content;
 }
+
+const QString RunningText = QStringLiteral("<b>An update is already running.</b>");
+
+// The reply deadline of the communicators made while it lives.
+struct ShortDeadline
+{
+    explicit ShortDeadline(int ms) { ReplyDeadline::setInitialTimeout(ms); }
+    ~ShortDeadline() { ReplyDeadline::setInitialTimeout(0); }
+};
+
+// The rotary joint on a simulated bus and the window over it; the window
+// goes before the joint.
+struct JointInTheWindow
+{
+    QSharedPointer<SimUsbBus> bus = QSharedPointer<SimUsbBus>::create();
+    std::unique_ptr<UsbInstrument> joint =
+        std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
+    VEKUpdaterWidget widget { simulatedUsbTransports(bus).shared() };
+    Form form { &widget };
+};
 
 // What the progress dialog showed while the update ran.
 struct ProgressWatch : QObject
@@ -103,6 +124,16 @@ private:
             .onEvent(form.update, QEvent::EnabledChange)
             .onEvent(form.manual, QEvent::EnabledChange)
             .wait(10000);
+    }
+
+    // The joint found and read, offered a newer firmware, its row selected.
+    bool selectJointWithUpdate(JointInTheWindow& rig)
+    {
+        QTreeWidgetItem* row = waitForJoint(rig.form);
+        if (!row || !checkForUpdates(rig.widget))
+            return false;
+        rig.form.tree->setCurrentItem(row);
+        return true;
     }
 
 private slots:
@@ -216,6 +247,170 @@ private slots:
             QFile::remove(chosen);
         }
         joint.reset();
+    }
+
+    // A user who leaves the success box open: the joint has its jump all the
+    // same, is back in its application with its row, and no failure
+    // follows, however long past the reply deadline the box stays.
+    void successBoxLeftOpen()
+    {
+        constexpr int DeadlineMs = 4000;
+        const ShortDeadline deadline(DeadlineMs);
+        {
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
+            const QString before = joint->uid();
+            QVERIFY(selectJointWithUpdate(rig));
+
+            const auto backWithItsRow = [&] {
+                const QList<FirmwareInformation> joints = widget.informationHandler()->getFirmwareInformationList(0);
+                return joint->core().jumped() && joint->uid() != before && form.typeRow(0)->childCount() == 1
+                       && joints.first().uid == joint->uid()
+                       && joints.first().motherboardInstalledVersion == QLatin1String("2.5");
+            };
+            // The success box is left open twice the deadline, and until the
+            // joint is back, then closed; the user answers whatever else opens.
+            DialogAnswerer user({ QStringLiteral("hold") });
+            QElapsedTimer open;
+            QPointer<QWidget> completedBox;
+            bool backWhileOpen = false;
+            const auto closeWhenDone = [&](bool bound) {
+                if (!completedBox || !completedBox->isVisible())
+                    return;
+                backWhileOpen = open.elapsed() >= 2 * DeadlineMs && backWithItsRow();
+                if (backWhileOpen || bound)
+                    qobject_cast<QMessageBox*>(completedBox.data())->button(QMessageBox::Ok)->click();
+            };
+            QObject holder;
+            user.onShown = [&](const DialogAnswerer::Seen& seen) {
+                if (seen.text != CompletedText)
+                    return;
+                completedBox = QApplication::activeModalWidget();
+                open.start();
+                connect(form.tree->model(), &QAbstractItemModel::rowsInserted, &holder, [&] { closeWhenDone(false); });
+                connect(form.tree->model(), &QAbstractItemModel::dataChanged, &holder, [&] { closeWhenDone(false); });
+                QTimer::singleShot(2 * DeadlineMs, &holder, [&] { closeWhenDone(false); });
+                QTimer::singleShot(2 * DeadlineMs + road::FoundAndReadMs + 20000, &holder,
+                                   [&] { closeWhenDone(true); });
+            };
+            form.update->click();
+            QVERIFY(waitForBox(user, { CompletedText, FailedText }, road::UpdateMs + 10000));
+            // The wait ended with the box's own loop: closed, once back or at the bound.
+            QVERIFY(!completedBox || !completedBox->isVisible());
+            QVERIFY(backWhileOpen);
+            QCOMPARE(user.seen.size(), 1);
+            QCOMPARE(user.seen.first().text, CompletedText);
+            QCOMPARE(joint->core().eraseCount(), 1);
+            QVERIFY(backWithItsRow());
+        }
+    }
+
+    // A second press of either button while the first press's download
+    // runs does nothing: one download, one update, the joint back in its
+    // application, and the window locked until the success box.
+    void secondPressDuringDownload_data()
+    {
+        QTest::addColumn<bool>("secondOnServer");
+        QTest::newRow("Update from server again") << true;
+        QTest::newRow("then Update manually") << false;
+    }
+
+    void secondPressDuringDownload()
+    {
+        QFETCH(bool, secondOnServer);
+        {
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
+            const QString before = joint->uid();
+            QVERIFY(selectJointWithUpdate(rig));
+            QVERIFY(form.update->isEnabled());
+            QVERIFY(form.manual->isEnabled());
+
+            QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+            int downloads = 0;
+            bool disabledDuringDownload = false;
+            QObject pressAgain;
+            connect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, &pressAgain, [&](QUrl, bool isJson) {
+                if (isJson || ++downloads > 1)
+                    return;
+                disabledDuringDownload = !form.update->isEnabled() && !form.manual->isEnabled();
+                (secondOnServer ? form.update : form.manual)->click();
+            });
+            QStringList locksUntilSuccess;
+            // A file dialog, had one opened, is rejected.
+            DialogAnswerer user({ QStringLiteral("OK") });
+            user.onShown = [&](const DialogAnswerer::Seen& seen) {
+                if (seen.text == CompletedText) {
+                    for (const QList<QVariant>& value : lock)
+                        locksUntilSuccess << (value.at(0).toBool() ? QStringLiteral("locked") : QStringLiteral("free"));
+                }
+            };
+            form.update->click();
+            QVERIFY(waitForBox(user, { CompletedText, FailedText }, road::UpdateMs + 10000));
+            QCOMPARE(user.seen.size(), 1);
+            QCOMPARE(user.seen.first().text, CompletedText);
+            QVERIFY(disabledDuringDownload);
+            QCOMPARE(downloads, 1);
+            QVERIFY(!locksUntilSuccess.isEmpty());
+            QVERIFY2(!locksUntilSuccess.contains(QStringLiteral("free")), qPrintable(locksUntilSuccess.join(' ')));
+            QVERIFY(joint->waitUntil([&] { return joint->core().jumped(); }, StepWait::OnItsWayMs));
+            QCOMPARE(joint->core().eraseCount(), 1);
+            QCOMPARE(joint->core().badFrames(), 0);
+            QVERIFY(SignalWait([&] {
+                        return form.typeRow(0)->childCount() == 1
+                               && widget.informationHandler()->getFirmwareInformationList(0).first().uid == joint->uid()
+                               && joint->uid() != before;
+                    })
+                        .on(form.tree->model(), &QAbstractItemModel::rowsInserted)
+                        .on(form.tree->model(), &QAbstractItemModel::dataChanged)
+                        .wait(road::FoundAndReadMs + 20000));
+        }
+    }
+
+    // A firmware file that finishes downloading while an update runs is not
+    // started: the window says an update is already running, stays locked,
+    // and the running update ends as it would have.
+    void downloadFinishedDuringAnUpdate()
+    {
+        const QString chosen = m_environment.filePath(QStringLiteral("Movra-HLX58_Firmware_V2.6.hex"));
+        QVERIFY(!road::writeFile(chosen, road::imageOf("HLX58")).isEmpty());
+        const QString second = QStringLiteral("Movra-HLX58_Firmware_V2.7.hex");
+        QVERIFY(!road::writeFile(QDir::homePath() + QStringLiteral("/downloads/") + second, road::imageOf("HLX58"))
+                     .isEmpty());
+        {
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
+            QVERIFY(selectJointWithUpdate(rig));
+            QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+            const auto neverFree = [&] {
+                for (const QList<QVariant>& value : lock) {
+                    if (!value.at(0).toBool())
+                        return false;
+                }
+                return !lock.isEmpty();
+            };
+            DialogAnswerer user({ QStringLiteral("file:") + chosen, QStringLiteral("OK"), QStringLiteral("OK") });
+            form.manual->click();
+            QVERIFY(joint->waitUntil([&] { return joint->core().programmingPackets() >= 2; }, road::UpdateMs));
+            widget.onNetworkReplyDownloadDoneReceived(second);
+            QCOMPARE(user.seen.size(), 2);
+            QCOMPARE(user.seen.at(1).text, RunningText);
+            QVERIFY(neverFree());
+            QVERIFY(waitForBox(user, { CompletedText, FailedText }, road::UpdateMs + 10000));
+            QCOMPARE(user.seen.size(), 3);
+            QCOMPARE(user.seen.last().text, CompletedText);
+            QVERIFY(neverFree());
+            QVERIFY(joint->waitUntil([&] { return joint->core().jumped(); }, StepWait::OnItsWayMs));
+            QCOMPARE(joint->core().eraseCount(), 1);
+        }
+        QFile::remove(chosen);
+        QFile::remove(QDir::homePath() + QStringLiteral("/downloads/") + second);
     }
 
     // A damaged file, downloaded or chosen, is refused before anything is

@@ -49,6 +49,9 @@ QJsonDocument catalogue()
 }
 
 const QString WrongPort = QStringLiteral("<b>Device not connected to the correct port.</b>");
+const QString NoDevice = QStringLiteral("<b>No device to update is connected.</b>");
+const QString MotherboardNotUpdated =
+    QStringLiteral("<b>The channel(s) were updated, but the motherboard was not.</b>");
 
 } // namespace
 
@@ -241,6 +244,37 @@ private slots:
         QCOMPARE(requests.size(), 0);
     }
 
+    // A camera alone counts for nothing: a button that may be pressed says
+    // what the user can do instead, and no press goes unanswered.
+    void cameraAlone()
+    {
+        VEKUpdaterWidget widget(noTransports());
+        Form form(&widget);
+        selectDevice(widget, nsUpdater::Camera, QStringLiteral("DMK"), QStringLiteral("12345678"));
+        QCOMPARE(widget.connectedDeviceCount(), 0);
+        QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
+        QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        m_pages.opened.clear();
+        int pressed = 0;
+        for (QPushButton* button : { form.update, form.manual }) {
+            if (!button->isEnabled())
+                continue;
+            ++pressed;
+            DialogAnswerer user({ QStringLiteral("OK") });
+            button->click();
+            QCOMPARE(user.seen.size(), 1);
+            QCOMPARE(user.seen.first().text, NoDevice);
+            // Where the camera's drivers are.
+            QVERIFY2(user.seen.first().informative.contains(QStringLiteral("/support/downloads-for-windows/")),
+                     qPrintable(user.seen.first().informative));
+            QVERIFY(button->isEnabled());
+        }
+        QVERIFY(pressed > 0);
+        QVERIFY(m_pages.opened.isEmpty());
+        QCOMPARE(requests.size(), 0);
+        QCOMPARE(lock.size(), 0);
+    }
+
     // Rules that look at the device the firmware updater lists: a joint with
     // the first product id of its bootloader takes the first address and
     // filter; a PIC32 bootloader is offered the files of the types that boot
@@ -303,11 +337,13 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
         {
-            // None counted: nothing, and no box.
-            DialogAnswerer user({});
+            // None counted: nothing starts, and the user is told why.
+            DialogAnswerer user({ QStringLiteral("OK"), QStringLiteral("OK") });
             widget.onUpdateDeviceClicked();
             widget.onUpdateDeviceManuallyClicked();
-            QCOMPARE(user.seen.size(), 0);
+            QCOMPARE(user.seen.size(), 2);
+            for (const DialogAnswerer::Seen& seen : user.seen)
+                QCOMPARE(seen.text, NoDevice);
         }
         selectDevice(widget, nsUpdater::KZR410, QStringLiteral("KZR410"), QStringLiteral("04D8-F57E-0102-05"));
         selectDevice(widget, nsUpdater::KZR410, QStringLiteral("KZR410"), QStringLiteral("04D8-F57E-0103-05"));
@@ -600,6 +636,9 @@ private slots:
         DialogAnswerer user({ QStringLiteral("OK") });
         user.onShown = [&](const DialogAnswerer::Seen&) { locksWhileShown = lock.size(); };
         widget.onFirmwareUpdaterResponseReceived(char(code), nsFirmware::Error, -1);
+        // Shown once the report's call has returned, not inside it.
+        QCOMPARE(user.seen.size(), 0);
+        deliverQueuedCalls(&widget);
         QCOMPARE(user.seen.size(), 1);
         QCOMPARE(user.seen.first().title, QStringLiteral("Updating Firmware"));
         QCOMPARE(user.seen.first().text, QStringLiteral("<b>A problem occured while updating the firmware.</b>"));
@@ -612,6 +651,8 @@ private slots:
         QCOMPARE(lock.last().at(0).toBool(), false);
     }
 
+    // The success box comes once the report's call has returned; an error
+    // that the same update reports after its success shows nothing.
     void successUnlocksAfterFiveSeconds()
     {
         VEKUpdaterWidget widget(noTransports());
@@ -619,6 +660,9 @@ private slots:
         widget.onFirmwareUpdaterResponseReceived(char(3), nsFirmware::InProgress, 99);
         DialogAnswerer user({ QStringLiteral("OK") });
         widget.onFirmwareUpdaterResponseReceived(char(4), nsFirmware::Success, 100);
+        QCOMPARE(user.seen.size(), 0);
+        widget.onFirmwareUpdaterResponseReceived(char(4), nsFirmware::Error, -1);
+        deliverQueuedCalls(&widget);
         QElapsedTimer closed;
         closed.start();
         QCOMPARE(user.seen.size(), 1);
@@ -627,6 +671,73 @@ private slots:
         QCOMPARE(lock.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(lock.size(), 2, 15000);
         QVERIFY2(closed.elapsed() >= 4900, qPrintable(QString::number(closed.elapsed())));
+        QCOMPARE(lock.last().at(0).toBool(), false);
+        QCOMPARE(user.seen.size(), 1);
+    }
+
+    // One press, one flow: from the first press the update buttons are
+    // disabled and a second press of either asks for nothing; a selection
+    // meanwhile does not give them back, and the flow's end does.
+    void onePressOneFlow_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("download failed") << "download failed";
+        QTest::newRow("Force Exit") << "force exit";
+        QTest::newRow("downloaded file refused") << "refused";
+    }
+
+    void onePressOneFlow()
+    {
+        QFETCH(QString, end);
+        VEKUpdaterWidget widget(noTransports());
+        Form form(&widget);
+        widget.onNetworkReplyReceived(catalogue());
+        // A YLQSA Gen2 with an older firmware than the catalogue's: both
+        // buttons may be pressed.
+        auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+        infos->deviceType = nsUpdater::YLQSAGen2;
+        infos->motherboardVersion = QStringLiteral("1.0");
+        infos->channelVersion = infos->bootloaderVersion = QStringLiteral("N/A");
+        infos->name = QStringLiteral("YLQSA Gen2");
+        infos->uid = QStringLiteral("04D8-F410-0102-05");
+        widget.onDeviceVersionReceived(infos);
+        QTreeWidgetItem* row = form.typeRow(nsUpdater::YLQSAGen2)->child(0);
+        form.tree->setCurrentItem(row);
+        QVERIFY(form.update->isEnabled());
+        QVERIFY(form.manual->isEnabled());
+
+        // The download stays under way until the test ends it.
+        QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
+        QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
+        QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        DialogAnswerer user({ QStringLiteral("OK") });
+        form.update->click();
+        QCOMPARE(requests.size(), 1);
+        widget.onProgressReceived(10, 100);
+        QVERIFY(!form.update->isEnabled());
+        QVERIFY(!form.manual->isEnabled());
+        form.update->click();
+        form.manual->click();
+        // Even a press that got through starts nothing.
+        widget.onUpdateDeviceClicked();
+        widget.onUpdateDeviceManuallyClicked();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(user.seen.size(), 0);
+        form.tree->setCurrentItem(form.typeRow(nsUpdater::YLQSAGen2));
+        form.tree->setCurrentItem(row);
+        QVERIFY(!form.update->isEnabled());
+        QVERIFY(!form.manual->isEnabled());
+        QCOMPARE(lock.size(), 1);
+
+        if (end == QLatin1String("download failed"))
+            widget.onNetworkReplyDownloadFailedReceived(QString(), QStringLiteral("Connection refused"));
+        else if (end == QLatin1String("force exit"))
+            progressDialog()->findChild<QPushButton*>(QStringLiteral("pb_forceExit"))->click();
+        else
+            widget.onNetworkReplyDownloadDoneReceived(QUrl(url(nsUpdater::YLQSAGen2, 0)).fileName());
+        QCOMPARE(user.seen.size(), end == QLatin1String("force exit") ? 0 : 1);
+        QVERIFY(form.update->isEnabled());
+        QVERIFY(form.manual->isEnabled());
         QCOMPARE(lock.last().at(0).toBool(), false);
     }
 
@@ -689,13 +800,54 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         selectDevice(widget, nsUpdater::LightSource, name, QStringLiteral("04D8-F57E-0102-05"));
         QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
-        DialogAnswerer user({ QStringLiteral("reject") });
+        DialogAnswerer user({ QStringLiteral("reject"), QStringLiteral("OK") });
         widget.onStartMotherboardUpdateReceived();
-        QCOMPARE(user.seen.size(), 1);
+        QCOMPARE(user.seen.size(), 2);
         QCOMPARE(user.seen.first().kind, QStringLiteral("file"));
         QCOMPARE(user.seen.first().title, QStringLiteral("Choose the Motherboard Firmware File (.hex)"));
         QCOMPARE(user.seen.first().nameFilters, filters);
         QCOMPARE(requests.size(), 0);
+    }
+
+    // The motherboard step of a manual light-source update that updates
+    // nothing, its file dialog cancelled or its file refused, ends the
+    // update: the dialog goes, the window may close, and the user learns
+    // that only the channels were updated.
+    void motherboardStepEndsWithoutUpdate_data()
+    {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("before"); // the box before the notice, if any
+        QTest::newRow("file dialog cancelled") << QStringList { "reject", "OK" } << QString();
+        QTest::newRow("file refused") << QStringList { "file", "OK", "OK" }
+                                      << "<b>Selected device doesn't seem to be connected.</b>";
+    }
+
+    void motherboardStepEndsWithoutUpdate()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, before);
+        VEKUpdaterWidget widget(noTransports());
+        selectDevice(widget, nsUpdater::LightSource, QStringLiteral("LightSource"),
+                     QStringLiteral("04D8-F57E-0102-05"));
+        const QString file = m_environment.filePath(QStringLiteral("Movra-PQW_Firmware_V3.2.hex"));
+        QFile motherboard(file);
+        QVERIFY(motherboard.open(QIODevice::WriteOnly));
+        motherboard.close();
+        answers.replaceInStrings(QRegularExpression(QStringLiteral("^file$")), QStringLiteral("file:") + file);
+        QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        // The channels' update left its dialog up.
+        widget.onSendMessageToProgressDialogReceived(QStringLiteral("Programming the channel(s)... [Done]"));
+        QCOMPARE(lock.size(), 1);
+        DialogAnswerer user(answers);
+        widget.onStartMotherboardUpdateReceived();
+        QCOMPARE(user.seen.size(), answers.size());
+        QCOMPARE(user.seen.first().kind, QStringLiteral("file"));
+        if (!before.isEmpty())
+            QCOMPARE(user.seen.at(1).text, before);
+        QCOMPARE(user.seen.last().text, MotherboardNotUpdated);
+        QVERIFY(!progressDialog()->isVisible());
+        QCOMPARE(lock.size(), 2);
+        QCOMPARE(lock.last().at(0).toBool(), false);
     }
 
     // In server mode the motherboard step after the channels downloads the
@@ -770,7 +922,7 @@ private slots:
             << false << "stayed" << QStringList { "Cancel" } << which << false << false;
         QTest::newRow("more than one device")
             << false << "second device" << QStringList { "OK" } << several << false << false;
-        QTest::newRow("instrument left") << true << "left" << QStringList() << "" << false << false;
+        QTest::newRow("instrument left") << true << "left" << QStringList { "OK" } << NoDevice << false << false;
         QTest::newRow("instrument left, no row selected")
             << false << "left, other plugged" << QStringList() << "" << false << false;
         QTest::newRow("console channels never came")
@@ -836,6 +988,7 @@ private slots:
             }
         };
         widget.onFirmwareUpdaterResponseReceived(char(4), nsFirmware::Success, 100);
+        deliverQueuedCalls(&widget);
         QCOMPARE(user.seen.size(), 1 + answers.size());
         QVERIFY(user.remaining().isEmpty());
         QCOMPARE(user.seen.first().title, QStringLiteral("USB3.x Driver Update"));
@@ -869,6 +1022,7 @@ private slots:
         }
         DialogAnswerer user({ QStringLiteral("Cancel"), QStringLiteral("OK") });
         widget.onFirmwareUpdaterResponseReceived(char(4), nsFirmware::Success, 100);
+        deliverQueuedCalls(&widget);
         QCOMPARE(user.seen.size(), 2);
         QCOMPARE(user.seen.at(0).title, QStringLiteral("USB3.x Driver Update"));
         QCOMPARE(user.seen.at(1).text, CompletedText);

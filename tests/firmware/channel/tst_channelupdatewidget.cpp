@@ -21,7 +21,23 @@
 using namespace mbroad;
 
 namespace {
+
+const QString NotUpdatedText = QStringLiteral("<b>The channel(s) were updated, but the motherboard was not.</b>");
+
+// The image with the first record's checksum one off: the reader refuses it.
+QString writeDamagedHex(const QString& path, const QByteArray& image)
+{
+    QByteArray content = IntelHex::file({ { 0u, image } });
+    const int last = content.indexOf("\r\n") - 1;
+    content[last] = content.at(last) == '0' ? '1' : '0';
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(content);
+    return path;
 }
+
+} // namespace
 
 // A light source on the simulated USB bus updated from the Devices tab, from
 // files chosen in the file dialog or from the served catalogue: its
@@ -142,6 +158,66 @@ private slots:
         board.reset();
         QFile::remove(channelPath);
         QFile::remove(motherboardPath);
+    }
+
+    // The motherboard step of a manual update that updates nothing, its file
+    // dialog cancelled or its file refused on opening, ends the update: the
+    // channels keep their new image, the motherboard is untouched, no
+    // dialog stays up, the window may close and the user is told.
+    void motherboardStepEnded_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("file dialog cancelled") << false;
+        QTest::newRow("file refused") << true;
+    }
+    void motherboardStepEnded()
+    {
+        QFETCH(bool, refused);
+        auto bus = QSharedPointer<SimUsbBus>::create();
+        auto board = std::make_unique<UsbMotherboard>(bus, sim::lightSourceMotherboard(3), 3, 5);
+        const QString desktop = QStandardPaths::standardLocations(QStandardPaths::DesktopLocation).value(0);
+        const QString channelPath = writeHex(desktop + "/Movra-LS_Default_Firmware_V4.2.hex", imageBytes(1280, 51));
+        const QString damaged = writeDamagedHex(desktop + "/Movra-PQW_Firmware_V3.3.hex", imageBytes(1024, 52));
+        QVERIFY(!damaged.isEmpty());
+        {
+            VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
+            Form form(&widget);
+            QTreeWidgetItem* lightSources = form.typeRow(nsUpdater::LightSource);
+            QVERIFY(waitForDevices(form, lightSources, 1, FoundAndReadMs + 10000));
+            form.tree->setCurrentItem(lightSources->child(0));
+            QVERIFY(checkForUpdates(form));
+            const QByteArray motherboardBefore = board->core().flashBytes();
+
+            QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+            QStringList answers { QStringLiteral("OK"), QStringLiteral("file:") + channelPath };
+            answers << (refused ? QStringList { QStringLiteral("file:") + damaged, QStringLiteral("OK") }
+                                : QStringList { QStringLiteral("reject") });
+            answers << QStringLiteral("OK");
+            DialogAnswerer user(answers);
+            form.manual->click();
+            QVERIFY(waitForBox(user, { NotUpdatedText, FailedText, CompletedText }, UpdateMs + 10000));
+            QCOMPARE(user.seen.size(), answers.size());
+            QCOMPARE(user.seen.at(2).title, QStringLiteral("Choose the Motherboard Firmware File (.hex)"));
+            if (refused)
+                QCOMPARE(
+                    user.seen.at(3).text,
+                    QStringLiteral("<b>Downloaded/Selected file doesn't seem to be accessible [%1].</b>").arg(damaged));
+            QCOMPARE(user.seen.last().text, NotUpdatedText);
+            QVERIFY(!progressDialog() || !progressDialog()->isVisible());
+            QVERIFY(!lock.isEmpty());
+            QCOMPARE(lock.last().at(0).toBool(), false);
+            // The flow has ended: the buttons are back.
+            QVERIFY(form.manual->isEnabled());
+
+            const QByteArray channelImage = reference(channelPath);
+            sim::Motherboard& core = board->core();
+            QCOMPARE(core.channelFlash(0).left(channelImage.size()).toHex(), channelImage.toHex());
+            QCOMPARE(core.flashBytes().toHex(), motherboardBefore.toHex());
+            QCOMPARE(core.resets(), 0);
+        }
+        board.reset();
+        QFile::remove(channelPath);
+        QFile::remove(damaged);
     }
 };
 

@@ -19,6 +19,8 @@ const QString RemovedText = QStringLiteral("Movra device removed");
 
 constexpr int FirstPollMs = 1500;
 constexpr int Slack = 600;
+// Found and read, with room for a loaded machine: only catches "never".
+constexpr int ReadWithinMs = 20000;
 
 sim::UsbIdentity identity(quint16 productId, quint16 release, const QString& product, quint16 vendorId = 0x04D8)
 {
@@ -626,7 +628,8 @@ private slots:
     }
 
     // A follow-up start made from inside the running communicator's own
-    // report replaces it; it must outlive the call it is still in.
+    // report, once its device may be received again (as before the USB3
+    // driver's update), replaces it; it must outlive the call it is still in.
     void replacedCommunicatorOutlivesItsOwnCall()
     {
         UpdaterRig rig;
@@ -641,6 +644,7 @@ private slots:
                     if (started || msg != nsFirmware::ReconnectToBootloader || progress != 5)
                         return;
                     started = true;
+                    rig.updater->setReadyToReceiveDevice();
                     nested = rig.updater->startUpdate(file, 0, hlx->uid(), false, false);
                 });
         QCOMPARE(rig.updater->startUpdate(file, 0, hlx->uid(), false, false), Start::Started);
@@ -676,21 +680,101 @@ private slots:
         QCOMPARE(hlxInstrument->mode(), sim::Instrument::Mode::Application);
     }
 
-    void deviceListedDuringAnUpdateHasNoRecord()
+    // While an update runs every start is refused, nothing is made or sent
+    // for it, and a device that arrives is listed but not read. Once the
+    // update has ended, that device is read and can be updated.
+    void startRefusedWhileUpdating_data()
     {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("Force Exit") << "force exit";
+        QTest::newRow("device not found again") << "not found again";
+    }
+    void startRefusedWhileUpdating()
+    {
+        QFETCH(QString, end);
         UpdaterRig rig;
-        const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, FirstPollMs + 3000 + Slack);
-        QCOMPARE(rig.updater->startUpdate(firmwareFile(m_dir, QStringLiteral("HLX58_V2.9.hex"), false), 0, hlx->uid(),
-                                          false, false),
-                 Start::Started);
+        // A bootloader updated where it is, whose programming is never
+        // acknowledged: the update runs on, and no re-find comes that could
+        // take the late device for it.
+        auto bootloader = QSharedPointer<sim::Instrument>::create(sim::pic32BootloaderProfile());
+        bootloader->dropProgrammingAcks(1, 1000);
+        const auto updated = rig.machine->plug(usbDevice(bootloader, 7));
+        QVERIFY(rig.waitUntil([&] { return rig.reports.size() == 1; }, ReadWithinMs));
+        const QString image = firmwareFile(m_dir, QStringLiteral("Any_V3.2.hex"), true);
+        const QString driver = firmwareFile(m_dir, QStringLiteral("NXLTV2_V3.4.hex"), true);
+        QCOMPARE(rig.updater->startUpdate(image, 3, updated->uid(), false, false), Start::Started);
+        QVERIFY(rig.updater->isUpdating());
+        QPointer<AbstractFirmwareCommunicator> running = rig.updater->madeForUpdates.last();
+
         const auto late = plugInstrument(rig, sim::nxltv2Profile(), 6);
         QTRY_COMPARE_WITH_TIMEOUT(rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::KZR410).size(), 1,
-                                  FirstPollMs + Slack);
-        QCOMPARE(rig.statusesWith(FoundText).size(), 1); // listed, not queried
-        QCOMPARE(rig.updater->startUpdate(firmwareFile(m_dir, QStringLiteral("NXLTV2_V3.3.hex"), true), 1, late->uid(),
+                                  ReadWithinMs);
+        QCOMPARE(rig.statusesWith(FoundText).size(), 1); // listed, not read
+
+        const int made = rig.updater->updateCommunicators.size();
+        QSignalSpy sent(rig.updater.data(), &FirmwareUpdater::sendCommandToDevice);
+        QCOMPARE(rig.updater->startUpdate(image, 3, updated->uid(), false, false), Start::UpdateRunning);
+        QCOMPARE(rig.updater->startUpdate(driver, 1, late->uid(), false, false), Start::UpdateRunning);
+        QCOMPARE(rig.updater->updateCommunicators.size(), made);
+        QCOMPARE(sent.size(), 0);
+        // The running update goes on.
+        QVERIFY(running && running->isUpdating());
+
+        if (end == QLatin1String("force exit"))
+            rig.updater->stopUpdate();
+        else
+            QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToUSB3CommunicatorReceived"));
+        QVERIFY(!rig.updater->isUpdating());
+        QVERIFY(rig.waitUntil([&] { return !rig.reportsOf(late->uid()).isEmpty(); }, ReadWithinMs));
+        QCOMPARE(rig.reportsOf(late->uid()).first().seen.motherboardVersion, QStringLiteral("3.1"));
+        QCOMPARE(rig.updater->startUpdate(driver, 1, late->uid(), false, false), Start::Started);
+    }
+
+    // A re-find that finds nothing ends the update as an error of its
+    // communicator does, whichever way the device was to come back: the
+    // failure is reported once, the communicator's timers are stopped and
+    // nothing more goes to the device.
+    void reFindFailureEndsTheUpdate_data()
+    {
+        QTest::addColumn<QString>("reFind");
+        QTest::newRow("USB") << "usb";
+        QTest::newRow("serial") << "serial";
+        QTest::newRow("USB3") << "usb3";
+    }
+    void reFindFailureEndsTheUpdate()
+    {
+        QFETCH(QString, reFind);
+        UpdaterRig rig;
+        const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
+        QVERIFY(rig.waitUntil([&] { return rig.reports.size() == 1; }, ReadWithinMs));
+        QCOMPARE(rig.updater->startUpdate(firmwareFile(m_dir, QStringLiteral("HLX58_V3.3.hex"), false), 0, hlx->uid(),
                                           false, false),
-                 Start::NoSuchDevice);
+                 Start::Started);
+        QPointer<AbstractFirmwareCommunicator> communicator = rig.updater->madeForUpdates.last();
+        QVERIFY(communicator && communicator->isUpdating());
+        // What goes out from now on, as the updater sends it.
+        QSignalSpy sent(rig.updater.data(), &FirmwareUpdater::sendCommandToDevice);
+        QSignalSpy sentControl(rig.updater.data(), &FirmwareUpdater::sendCtrlCmdToDevice);
+
+        if (reFind == QLatin1String("usb"))
+            QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToBootloaderReceived",
+                                              Q_ARG(QString, hlx->uid())));
+        else if (reFind == QLatin1String("serial"))
+            QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToSerialBootloaderReceived",
+                                              Q_ARG(QString, QStringLiteral("IMU-0007"))));
+        else
+            QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToUSB3CommunicatorReceived"));
+        QCOMPARE(rig.responses.last(), (Response { 113, 1, -1 }));
+        QVERIFY(!rig.updater->isUpdating());
+        QVERIFY(communicator && !communicator->isUpdating());
+
+        // What its timers would run, run now: nothing, since none runs.
+        const int reported = rig.responses.size();
+        communicator->fireRunningTimersForTests();
+        QCOMPARE(rig.responses.size(), reported);
+        QCOMPARE(sent.size(), 0);
+        QCOMPARE(sentControl.size(), 0);
+        QVERIFY(rig.reconnected.isEmpty());
     }
 
     void cleanupTestCase() { m_table.reset(); }

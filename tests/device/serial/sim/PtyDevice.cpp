@@ -39,12 +39,13 @@ void PtyDevice::stop()
         m_ports->unplug(m_pty->slavePath());
         m_pty.reset();
     }
+    m_next.reset();
     m_comingBack = false;
 }
 
 void PtyDevice::plugLocked()
 {
-    auto pty = std::make_unique<PseudoTerminal>();
+    auto pty = m_next ? std::move(m_next) : std::make_unique<PseudoTerminal>();
     if (!pty->isValid())
         return;
     m_pty = std::move(pty);
@@ -80,6 +81,7 @@ void PtyDevice::unplug()
 {
     QMutexLocker locker(&m_lock);
     m_comingBack = false;
+    m_next.reset();
     m_pending.clear();
     if (m_pty) {
         m_ports->unplug(m_pty->slavePath());
@@ -97,6 +99,10 @@ void PtyDevice::reenumerate(quint16 productId, int delayMs)
 {
     QMutexLocker locker(&m_lock);
     m_pending.clear();
+    // Opened while the old one is still open, so that the system cannot
+    // hand its number out again: the device comes back on another port.
+    if (delayMs >= 0)
+        m_next = std::make_unique<PseudoTerminal>();
     if (m_pty) {
         m_ports->unplug(m_pty->slavePath());
         m_pty.reset();

@@ -74,6 +74,8 @@ private:
     mutable QMutex m_lock;
     SerialPortDescription m_adapter;
     std::unique_ptr<PseudoTerminal> m_pty;
+    // The pty the device comes back on after a reset, unlisted until then.
+    std::unique_ptr<PseudoTerminal> m_next;
     QByteArray m_received;
     QList<Pending> m_pending;
     bool m_comingBack = false;

@@ -141,11 +141,16 @@ private slots:
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
             ProgressWatch watch;
             bool lockedAtSuccess = false;
+            // Started as the box shows, before it is closed: the unlock's
+            // wait has not begun yet, however late the test runs afterwards.
+            QElapsedTimer clock;
             DialogAnswerer user(fromCatalogue ? QStringList { QStringLiteral("OK") }
                                               : QStringList { QStringLiteral("file:") + chosen, QStringLiteral("OK") });
             user.onShown = [&](const DialogAnswerer::Seen& seen) {
-                if (seen.text == CompletedText)
-                    lockedAtSuccess = !lock.isEmpty() && lock.last().at(0).toBool();
+                if (seen.text != CompletedText)
+                    return;
+                lockedAtSuccess = !lock.isEmpty() && lock.last().at(0).toBool();
+                clock.start();
             };
             // The download is quick: what the dialog says is read when it is asked for.
             QString downloadHeadline;
@@ -157,11 +162,9 @@ private slots:
                 downloadDetails =
                     progressDialog()->findChild<QTextBrowser*>(QStringLiteral("textBrowser"))->toPlainText();
             });
-            QElapsedTimer clock;
             QVERIFY(fromCatalogue ? form.update->isEnabled() : form.manual->isEnabled());
             (fromCatalogue ? form.update : form.manual)->click();
             QVERIFY(waitForBox(user, { CompletedText }, road::UpdateMs + 10000));
-            clock.start();
             if (!fromCatalogue) {
                 QCOMPARE(user.seen.first().kind, QStringLiteral("file"));
                 QCOMPARE(user.seen.first().nameFilters, QStringList { QStringLiteral("Movra-HLX58_Firmware_V*.hex") });

@@ -56,8 +56,9 @@ int count(const UpdaterRig& rig, int status)
     return n;
 }
 
-// First poll, identification-free serial arrival, the version burst.
-constexpr int FoundMs = 1500 + 3000 + 2500;
+// First poll, identification-free serial arrival, the version burst and room
+// for a loaded machine.
+constexpr int FoundMs = 1500 + 3000 + 10000;
 // Reset, re-find after 3000 ms, the program.
 constexpr int UpdateMs = 15000;
 

@@ -55,7 +55,9 @@ struct Server
     }
     ~Server() { server.stopCommunicationThreads(); }
 
-    Record waitForDevice(int timeoutMs = 4000)
+    // The first pass comes 1500 ms after the start, and an identification
+    // takes up to a second more; the rest is room for a loaded machine.
+    Record waitForDevice(int timeoutMs = 15000)
     {
         if (!QTest::qWaitFor([this] { return !inserted.isEmpty(); }, timeoutMs))
             return {};
@@ -179,7 +181,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         Server s(ports);
-        const Record record = s.waitForDevice(20000);
+        const Record record = s.waitForDevice();
         QVERIFY(record);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(device.received(), QByteArray("/1 get deviceid\r/2 get deviceid\r/3 get deviceid\r\r\n"));

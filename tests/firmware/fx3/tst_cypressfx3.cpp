@@ -194,6 +194,30 @@ private slots:
         QCOMPARE(QStringList({ v.motherboardVersion, v.channelVersion, v.bootloaderVersion }), versions);
     }
 
+    // Every reply of a version burst reaches every communicator: another
+    // console's version, come first, leaves this one waiting for its own.
+    void anotherConsolesVersionFirst()
+    {
+        QByteArray reply(18, '\0');
+        reply[3] = 13;
+        reply[16] = 2;
+        reply[17] = 7;
+        QByteArray othersReply = reply;
+        othersReply[16] = 1;
+        const auto asked = Tv720.build();
+        const auto other = Tv720.uid(QStringLiteral("04B4-00F2-0203-05")).build();
+        CypressFX3Communicator c;
+        QSignalSpy reports(&c, &AbstractFirmwareCommunicator::sendInstalledVersionToUpdater);
+        c.askForInstalledVersion(asked);
+        c.onCommandReceivedFromDevice(other, othersReply);
+        QVERIFY(c.awaitingVersionReply());
+        c.onCommandReceivedFromDevice(asked, reply);
+        QVERIFY(!c.awaitingVersionReply());
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().at(2).toString(), asked->uid());
+        QCOMPARE(reports.first().at(1).value<nsFirmware::DeviceVersions>().motherboardVersion, QStringLiteral("7.2"));
+    }
+
     void update_data()
     {
         QTest::addColumn<QString>("fault");

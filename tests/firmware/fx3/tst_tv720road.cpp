@@ -138,6 +138,9 @@ private slots:
         const QString uid = console->uid();
         QVERIFY(uid != other->uid());
         QVERIFY(versionReadThenUpdated(*rig, uid));
+        // Each console's own version, read in the same burst whichever
+        // reply came first.
+        QCOMPARE(rig->reportsOf(other->uid()).value(0).seen.motherboardVersion, QStringLiteral("7.1"));
         // Counted in the USB thread, under the console's lock.
         QVERIFY(console->with([&](sim::Fx3Bridge&) { return injected; }) >= 3);
         QCOMPARE(rig->responses.last(), (UpdaterRig::Response { 4, 2, 100 }));

@@ -202,6 +202,10 @@ private slots:
         QVERIFY(uid != other->uid());
         QVERIFY(
             rig->waitUntil([&] { return versionsComplete(*rig, uid) && versionsComplete(*rig, other->uid()); }, 10000));
+        // Each driver's own version, read in the same burst whichever reply
+        // came first.
+        for (const QString& driver : { uid, other->uid() })
+            QCOMPARE(rig->reportsOf(driver).value(0).seen.motherboardVersion, QStringLiteral("5.2.7"));
 
         QCOMPARE(rig->updater->startUpdate(path, 12, uid, false, false), FirmwareUpdater::StartResult::Started);
         QVERIFY(rig->waitUntil([&] { return ended(*rig); }, 30000));

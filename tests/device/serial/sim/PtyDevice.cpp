@@ -35,17 +35,13 @@ void PtyDevice::stop()
     if (m_running.exchange(false) && m_thread.joinable())
         m_thread.join();
     QMutexLocker locker(&m_lock);
-    if (m_pty) {
-        m_ports->unplug(m_pty->slavePath());
-        m_pty.reset();
-    }
-    m_next.reset();
+    unplugLocked();
     m_comingBack = false;
 }
 
 void PtyDevice::plugLocked()
 {
-    auto pty = m_next ? std::move(m_next) : std::make_unique<PseudoTerminal>();
+    auto pty = std::make_unique<PseudoTerminal>();
     if (!pty->isValid())
         return;
     m_pty = std::move(pty);
@@ -81,12 +77,19 @@ void PtyDevice::unplug()
 {
     QMutexLocker locker(&m_lock);
     m_comingBack = false;
-    m_next.reset();
     m_pending.clear();
-    if (m_pty) {
-        m_ports->unplug(m_pty->slavePath());
-        m_pty.reset();
-    }
+    unplugLocked();
+}
+
+void PtyDevice::unplugLocked()
+{
+    if (!m_pty)
+        return;
+    m_ports->unplug(m_pty->slavePath());
+    // Its number stays taken while this device lives: the device comes back
+    // on another port, and no other test's device gets this one.
+    m_pty->hangUp();
+    m_gone.push_back(std::move(m_pty));
 }
 
 void PtyDevice::send(const QByteArray& bytes, int delayMs)
@@ -99,14 +102,7 @@ void PtyDevice::reenumerate(quint16 productId, int delayMs)
 {
     QMutexLocker locker(&m_lock);
     m_pending.clear();
-    // Opened while the old one is still open, so that the system cannot
-    // hand its number out again: the device comes back on another port.
-    if (delayMs >= 0)
-        m_next = std::make_unique<PseudoTerminal>();
-    if (m_pty) {
-        m_ports->unplug(m_pty->slavePath());
-        m_pty.reset();
-    }
+    unplugLocked();
     m_adapter.productId = productId;
     m_comingBack = delayMs >= 0;
     m_backAt = Clock::now() + std::chrono::milliseconds(qMax(delayMs, 0));

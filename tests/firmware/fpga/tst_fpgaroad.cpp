@@ -13,9 +13,6 @@ namespace {
 
 using Response = UpdaterRig::Response;
 
-// First poll, version burst and room for a loaded machine.
-constexpr int FoundAndReadMs = 1500 + 3000 + 10000;
-
 bool ended(const UpdaterRig& rig)
 {
     for (const Response& r : rig.responses) {
@@ -116,7 +113,7 @@ private slots:
             face.identity.product = QStringLiteral("Acquisition Console");
             face.identity.serial = QStringLiteral("AcquisitionConsole");
             front = std::make_unique<UsbFpgaBoard>(bus, face, 1, 2);
-            QVERIFY(rig->waitUntil([&] { return !rig->reports.isEmpty(); }, FoundAndReadMs));
+            QVERIFY(rig->waitUntil([&] { return !rig->reports.isEmpty(); }, UpdaterRig::FoundAndReadMs));
             front->unplug();
             rig->reports.clear();
         }
@@ -149,7 +146,7 @@ private slots:
                 return !rig->reports.isEmpty() && !rig->reports.last().seen.bootloaderVersion.isEmpty()
                        && rig->reports.last().seen.bootloaderVersion != QStringLiteral("2.0");
             },
-            FoundAndReadMs));
+            UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = rig->reports.last().seen;
         QCOMPARE(found.uid, board->uid());
         QCOMPARE(found.deviceType, int(twoColour ? nsUpdater::GQZ2 : nsUpdater::Channels));

@@ -28,7 +28,10 @@ class TestTv720Road : public QObject
             const auto reports = rig.reportsOf(uid);
             return !reports.isEmpty() && reports.last().seen.motherboardVersion == "7.2";
         };
-        if (!rig.waitUntil(read, 15000) || int(rig.reportsOf(uid).last().seen.deviceType) != 18)
+        // The first poll, the TV720's 10 s version wait and room for a loaded
+        // machine.
+        if (!rig.waitUntil(read, 1500 + FirmwareUpdater::TV720VersionWaitMs + 10000)
+            || int(rig.reportsOf(uid).last().seen.deviceType) != 18)
             return false;
         if (rig.updater->startUpdate(m_mcs, 18, uid, false, false) != FirmwareUpdater::StartResult::Started)
             return false;

@@ -59,6 +59,7 @@ void CypressFX3Communicator::askForInstalledVersion(QSharedPointer<MovraDeviceIn
     if (getDeviceIdentifier(device) != nsUpdater::TV720)
         return;
     m_awaitingVersionReply = true;
+    m_versionAskedUid = device->uid();
     QByteArray command = buildRegisterReadCommand(0x00, 0x01, 0x02);
     command.append(QByteArray(VersionCommandSize - command.size(), '\0'));
     emit sendCommandToDevice(device, command);
@@ -76,7 +77,8 @@ void CypressFX3Communicator::onCommandReceivedFromDevice(QSharedPointer<MovraDev
         || data.isEmpty())
         return;
     if (m_awaitingVersionReply) {
-        if (data.size() <= VersionReplyOffset || data.at(3) != VersionReplyMark)
+        if (data.size() <= VersionReplyOffset || data.at(3) != VersionReplyMark
+            || deviceInfo->uid() != m_versionAskedUid)
             return;
         m_awaitingVersionReply = false;
         data = QByteArray(1, MotherboardVersion) + data.mid(VersionReplyOffset);

@@ -42,6 +42,9 @@ private:
     void fail(char code);
 
     bool m_awaitingVersionReply = false;
+    // Whose version reply ends the wait: every reply of a version burst
+    // reaches every communicator.
+    QString m_versionAskedUid;
     int m_eraseFailures = 0;
     int m_maxEraseRetries = MaxEraseRetries;
 };

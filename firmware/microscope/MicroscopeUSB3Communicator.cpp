@@ -50,6 +50,7 @@ void MicroscopeUSB3Communicator::askForInstalledVersion(QSharedPointer<MovraDevi
     emit sendCommandToDevice(device, channelRegisterWrite(BootloaderVersion));
     BlockingPause::wait(RegisterPauseMs);
     m_awaitingRegisterReply = true;
+    m_registerAskedUid = device->uid();
     emit sendCommandToDevice(device, registerRead(0));
     BlockingPause::wait(RegisterPauseMs);
     emit sendCommandToDevice(device, channelRegisterWrite(ChannelVersion));
@@ -72,7 +73,7 @@ void MicroscopeUSB3Communicator::onCommandReceivedFromDevice(QSharedPointer<Movr
     if (!deviceInfo || (type != nsUpdater::GQZ3 && type != nsUpdater::GQZ3KAVOR) || data.isEmpty()
         || data.at(0) == Acknowledgement)
         return;
-    if (m_awaitingRegisterReply && (data.at(0) == 5 || data.at(0) == 1)) {
+    if (m_awaitingRegisterReply && (data.at(0) == 5 || data.at(0) == 1) && deviceInfo->uid() == m_registerAskedUid) {
         m_awaitingRegisterReply = false;
         data.prepend(MotherboardVersion);
     }

@@ -35,4 +35,7 @@ private:
     void reportVersions(const QSharedPointer<MovraDeviceInfo>& device, const DeviceVersions& versions);
 
     bool m_awaitingRegisterReply = false;
+    // Whose register reply ends the wait: every reply of a version burst
+    // reaches every communicator.
+    QString m_registerAskedUid;
 };

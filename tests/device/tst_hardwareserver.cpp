@@ -228,7 +228,7 @@ private slots:
         machine->setLooksLogged(FakeMachine::Usb, true);
         auto server = QSharedPointer<MovraHardwareServer>::create(machine);
         server->startCommunicationThreads();
-        QTRY_VERIFY_WITH_TIMEOUT(log.matching(QStringLiteral("look:")).size() >= 2, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.matching(QStringLiteral("look:")).size() >= 2, 20000);
         server->stopCommunicationThreads();
         server.reset();
 

@@ -78,7 +78,8 @@ private slots:
 
         QCOMPARE(road.rig->updater->startUpdate(path, found.deviceType, found.uid, false, false),
                  FirmwareUpdater::StartResult::Started);
-        QVERIFY(road.waitUntilFinished(3000 + 2000));
+        // The re-find 3000 ms after the reset, and room for a loaded machine.
+        QVERIFY(road.waitUntilFinished(3000 + 10000));
         QTest::qWait(1500);
         QCOMPARE(road.rig->responses, (QList<Response> { { 113, 0, 5 }, { 113, 0, 10 }, { 113, 1, -1 } }));
         QVERIFY(!road.instrument->isPlugged());

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(rig->reconnected.size(), 1);
         QVERIFY(rig->reconnected.first().startsWith(QLatin1String("04D8-F676")));
         sim::Instrument& jointCore = joint->core();
-        QVERIFY(joint->waitUntil([&] { return jointCore.jumped(); }, 5000));
+        QVERIFY(joint->waitUntil([&] { return jointCore.jumped(); }, StepWait::OnItsWayMs));
         QCOMPARE(jointCore.eraseCount(), 1);
 
         // The light source took no part: it stays listed, keeps its row
@@ -82,7 +82,8 @@ private slots:
         QCOMPARE(lightSource->core().mode(), sim::Instrument::Mode::Application);
         QVERIFY(!disconnectedOnce(*rig, lightSourceUid));
         QVERIFY(disconnectedOnce(*rig, jointUid));
-        QVERIFY(joint->waitUntil([&] { return joint->uid() != jointUid && joint->enumerations() == 3; }, 5000));
+        QVERIFY(joint->waitUntil([&] { return joint->uid() != jointUid && joint->enumerations() == 3; },
+                                 StepWait::OnItsWayMs));
         const QString jointBack = joint->uid();
         QVERIFY(rig->waitUntil([&] { return !rig->reportsOf(jointBack).isEmpty(); }, road::FoundAndReadMs));
         bool lightSourceSentAgain = false;
@@ -106,7 +107,7 @@ private slots:
         QCOMPARE(rig->reconnected.size(), 2);
         QVERIFY(rig->reconnected.last() != jointBack);
         QCOMPARE(lightSource->core().resets(), 1);
-        QVERIFY(lightSource->waitUntil([&] { return lightSource->core().motherboardJumped(); }, 5000));
+        QVERIFY(lightSource->waitUntil([&] { return lightSource->core().motherboardJumped(); }, StepWait::OnItsWayMs));
         QCOMPARE(lightSource->core().flashBytes().left(image.size()).toHex(), image.toHex());
         QCOMPARE(jointCore.eraseCount(), 1);
         QCOMPARE(joint->enumerations(), 3);

@@ -20,16 +20,17 @@ private:
     static bool waitForName(const QString& name, bool present);
 };
 
+// The listing is asked again until it agrees; the time-out leaves room for
+// a process that a loaded machine starts or reaps late.
 bool TestPlatformServices::waitForName(const QString& name, bool present)
 {
-    for (int i = 0; i < 50; ++i) {
-        bool ok = false;
-        const QStringList names = nsPlatform::runningProcessNames(&ok);
-        if (ok && names.contains(name) == present)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            bool ok = false;
+            const QStringList names = nsPlatform::runningProcessNames(&ok);
+            return ok && names.contains(name) == present;
+        },
+        10000);
 }
 
 void TestPlatformServices::processNamesAreWhole_data()

@@ -13,8 +13,7 @@ namespace mbroad {
 
 using Response = UpdaterRig::Response;
 
-// First poll, version burst and some room.
-constexpr int FoundAndReadMs = 1500 + 3000 + 2500;
+constexpr int FoundAndReadMs = UpdaterRig::FoundAndReadMs;
 // Channels (two blocking seconds), reset, re-find after 3000 ms and the
 // motherboard's programming.
 constexpr int UpdateMs = 40000;

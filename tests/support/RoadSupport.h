@@ -16,8 +16,7 @@ namespace road {
 
 inline const QString FoundText = QStringLiteral("A Movra device has been found. Retrieving his firmware versions");
 
-// First poll, version burst and some room.
-constexpr int FoundAndReadMs = 1500 + 3000 + 2500;
+constexpr int FoundAndReadMs = UpdaterRig::FoundAndReadMs;
 // Reset, re-find after 3000 ms, and the whole programming of a small image.
 constexpr int UpdateMs = 30000;
 

@@ -49,6 +49,10 @@ struct UpdaterRig
         }
     };
 
+    // A device's first report: the first poll, the version burst and room
+    // for a loaded machine.
+    static constexpr int FoundAndReadMs = 1500 + 3000 + 10000;
+
     explicit UpdaterRig(bool silentTV720 = false);
     explicit UpdaterRig(QSharedPointer<CommunicatorFactory> factory);
     ~UpdaterRig();

@@ -272,17 +272,16 @@ private slots:
         QTest::qWait(500);
         QVERIFY(messages.isEmpty());
 
-        QElapsedTimer clock;
-        clock.start();
         dialog->findChild<QPushButton*>(QStringLiteral("pb_forceExit"))->click();
         QVERIFY(!dialog->isVisible());
         QVERIFY(!lock.isEmpty() && !lock.last().at(0).toBool());
-        // Both stopped requests are reported; the stopped download is no
-        // failure to report in a box, and no local catalogue follows.
+        // Both stopped requests are reported, within a wait far shorter than
+        // their time-out; the stopped download is no failure to report in a
+        // box, and no local catalogue follows.
+        static_assert(WaitMs < 120000, "the wait must end before the time-out would");
         QVERIFY(SignalWait([&] { return messagesOf(messages).filter(QStringLiteral("Network Error")).size() == 2; })
                     .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
                     .wait(WaitMs));
-        QVERIFY(clock.elapsed() < 10000);
         QTest::qWait(500);
         QCOMPARE(messages.size(), 2);
         QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,

@@ -51,26 +51,35 @@ struct JointInTheWindow
     Form form { &widget };
 };
 
-// What the progress dialog showed while the update ran.
+// What the progress dialog showed while the update ran, read at each change
+// of its bar or its details rather than now and then: the erase's headline
+// lasts only until the first programming report, and each headline is
+// followed by the bar's value.
 struct ProgressWatch : QObject
 {
-    ProgressWatch()
+    explicit ProgressWatch(ProgressDialog* dialog)
+        : dialog(dialog)
     {
-        connect(&timer, &QTimer::timeout, this, [this] {
-            ProgressDialog* dialog = progressDialog();
-            if (!dialog || !dialog->isVisible())
-                return;
-            const QString headline = dialog->findChild<QLabel*>(QStringLiteral("lb_updating"))->text();
-            if (!headlines.contains(headline))
-                headlines.append(headline);
-            auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progressBar"));
-            if (bar->maximum() == 100)
-                highestValue = qMax(highestValue, bar->value());
-            details += dialog->findChild<QTextBrowser*>(QStringLiteral("textBrowser"))->toPlainText();
-        });
-        timer.start(5);
+        connect(bar(), &QProgressBar::valueChanged, this, &ProgressWatch::look);
+        connect(text(), &QTextBrowser::textChanged, this, &ProgressWatch::look);
     }
-    QTimer timer;
+    QProgressBar* bar() const { return dialog->findChild<QProgressBar*>(QStringLiteral("progressBar")); }
+    QTextBrowser* text() const { return dialog->findChild<QTextBrowser*>(QStringLiteral("textBrowser")); }
+    void look()
+    {
+        if (!dialog->isVisible())
+            return;
+        const QString headline = dialog->findChild<QLabel*>(QStringLiteral("lb_updating"))->text();
+        if (!headlines.contains(headline))
+            headlines.append(headline);
+        if (bar()->maximum() == 100)
+            highestValue = qMax(highestValue, bar()->value());
+        // Each line as it stood, the last one changing in place.
+        const QString last = text()->toPlainText().section(QLatin1Char('\n'), -1);
+        if (!details.endsWith(last + QLatin1Char('\n')))
+            details += last + QLatin1Char('\n');
+    }
+    ProgressDialog* dialog;
     QStringList headlines;
     int highestValue = -1;
     QString details;
@@ -174,13 +183,19 @@ private slots:
                 QVERIFY(!road::writeFile(chosen, road::imageOf("HLX58")).isEmpty());
 
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
-            ProgressWatch watch;
+            QVERIFY(progressDialog());
+            ProgressWatch watch(progressDialog());
             bool lockedAtSuccess = false;
+            // Started as the box shows, before it is closed: the unlock's
+            // wait has not begun yet, however late the test runs afterwards.
+            QElapsedTimer clock;
             DialogAnswerer user(fromCatalogue ? QStringList { QStringLiteral("OK") }
                                               : QStringList { QStringLiteral("file:") + chosen, QStringLiteral("OK") });
             user.onShown = [&](const DialogAnswerer::Seen& seen) {
-                if (seen.text == CompletedText)
-                    lockedAtSuccess = !lock.isEmpty() && lock.last().at(0).toBool();
+                if (seen.text != CompletedText)
+                    return;
+                lockedAtSuccess = !lock.isEmpty() && lock.last().at(0).toBool();
+                clock.start();
             };
             // The download is quick: what the dialog says is read when it is asked for.
             QString downloadHeadline;
@@ -192,11 +207,9 @@ private slots:
                 downloadDetails =
                     progressDialog()->findChild<QTextBrowser*>(QStringLiteral("textBrowser"))->toPlainText();
             });
-            QElapsedTimer clock;
             QVERIFY(fromCatalogue ? form.update->isEnabled() : form.manual->isEnabled());
             (fromCatalogue ? form.update : form.manual)->click();
             QVERIFY(waitForBox(user, { CompletedText }, road::UpdateMs + 10000));
-            clock.start();
             if (!fromCatalogue) {
                 QCOMPARE(user.seen.first().kind, QStringLiteral("file"));
                 QCOMPARE(user.seen.first().nameFilters, QStringList { QStringLiteral("Movra-HLX58_Firmware_V*.hex") });

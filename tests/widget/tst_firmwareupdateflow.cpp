@@ -659,12 +659,14 @@ private slots:
         QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
         widget.onFirmwareUpdaterResponseReceived(char(3), nsFirmware::InProgress, 99);
         DialogAnswerer user({ QStringLiteral("OK") });
+        // Started as the box shows, before it is closed: the unlock's wait
+        // has not begun yet, however late the test runs afterwards.
+        QElapsedTimer closed;
+        user.onShown = [&](const DialogAnswerer::Seen&) { closed.start(); };
         widget.onFirmwareUpdaterResponseReceived(char(4), nsFirmware::Success, 100);
         QCOMPARE(user.seen.size(), 0);
         widget.onFirmwareUpdaterResponseReceived(char(4), nsFirmware::Error, -1);
         deliverQueuedCalls(&widget);
-        QElapsedTimer closed;
-        closed.start();
         QCOMPARE(user.seen.size(), 1);
         QCOMPARE(user.seen.first().text, QStringLiteral("<b>Update completed successfully!</b>"));
         QVERIFY(!progressDialog()->isVisible());

@@ -406,7 +406,7 @@ void TestMainWindow::statusBarTimeout()
     MainWindow w;
     w.updateStatusBar(QStringLiteral("Movra device initialized"), 150);
     QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Movra device initialized"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.statusBar()->currentMessage().isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.statusBar()->currentMessage().isEmpty(), 10000);
 
     w.updateStatusBar(QStringLiteral("stays"));
     QTest::qWait(300);

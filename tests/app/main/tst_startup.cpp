@@ -26,13 +26,12 @@ QByteArray readFile(const QString& path)
 
 bool processListed(const QString& name, bool listed)
 {
-    for (int i = 0; i < 100; ++i) {
-        bool ok = false;
-        if (nsPlatform::runningProcessNames(&ok).contains(name) == listed && ok)
-            return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return QTest::qWaitFor(
+        [&] {
+            bool ok = false;
+            return nsPlatform::runningProcessNames(&ok).contains(name) == listed && ok;
+        },
+        10000);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "app/dialogs/ProgressDialog.h"
 #include "app/updater/ProgressCoalescer.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextBrowser>
@@ -27,8 +26,6 @@ private slots:
         ProgressDialog d;
         d.appendDetailsInformation(QStringLiteral("Programming lines"));
         ProgressCoalescer coalescer(&d);
-        QElapsedTimer clock;
-        clock.start();
         coalescer.setLastLine(QStringLiteral("line 1/300"));
         coalescer.setBar(QStringLiteral("Updating"), 100, 1);
         QCOMPARE(lines(d).last(), QStringLiteral("line 1/300"));
@@ -38,12 +35,11 @@ private slots:
             coalescer.setLastLine(QStringLiteral("line %1/300").arg(i));
             coalescer.setBar(QStringLiteral("Updating"), 100, i / 3);
         }
-        if (clock.elapsed() < ProgressCoalescer::IntervalMs) {
-            // Held back: no repaint per report.
-            QCOMPARE(lines(d).last(), QStringLiteral("line 1/300"));
-            QCOMPARE(bar(d)->value(), 1);
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(lines(d).last(), QStringLiteral("line 300/300"), 1000);
+        // Held back, however long the burst took: the interval ends only in
+        // the event loop, which has not run since.
+        QCOMPARE(lines(d).last(), QStringLiteral("line 1/300"));
+        QCOMPARE(bar(d)->value(), 1);
+        QTRY_COMPARE(lines(d).last(), QStringLiteral("line 300/300"));
         QCOMPARE(bar(d)->value(), 100);
         QCOMPARE(lines(d).size(), 1);
     }

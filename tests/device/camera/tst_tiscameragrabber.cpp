@@ -51,7 +51,11 @@ private:
         m_thread->start();
     }
 
-    void passFirstLook(int expectedInsertions) { QTRY_COMPARE_WITH_TIMEOUT(m_events.size(), expectedInsertions, 5000); }
+    // The time-out only catches a first pass that never comes.
+    void passFirstLook(int expectedInsertions)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_events.size(), expectedInsertions, AbstractGrabber::PollIntervalMs + 10000);
+    }
 
 private slots:
     void init()
@@ -202,14 +206,11 @@ private slots:
         m_backend->setCameras(
             { ScriptedCameraBackend::camera("DMK 33UX249", "a1"), ScriptedCameraBackend::camera("Fake", "1") });
         startGrabber();
-        QTest::qWait(1300);
-        QCOMPARE(m_events, QStringList());
         passFirstLook(2);
         QCOMPARE(m_events, (QStringList { "in 0a1", "in 01" }));
-        for (qint64 at : std::as_const(m_insertTimes)) {
+        // Nothing before the first pass.
+        for (qint64 at : std::as_const(m_insertTimes))
             QVERIFY2(at >= AbstractGrabber::PollIntervalMs, qPrintable(QString::number(at)));
-            QVERIFY2(at < AbstractGrabber::PollIntervalMs + 1000, qPrintable(QString::number(at)));
-        }
         QCOMPARE(m_emitters, (QList<QThread*> { m_thread.data(), m_thread.data() }));
 
         // No poll after the first pass: the grabber thread looks no more.

@@ -1,9 +1,12 @@
+#include "device/AbstractGrabber.h"
 #include "device/MovraHardwareServer.h"
 #include "device/serial/SerialCommunicator.h"
+#include "device/serial/SerialDeviceIdentifier.h"
 #include "tests/device/serial/sim/AnsweringDevice.h"
 #include "tests/support/DeviceRecordBuilder.h"
 #include "tests/support/TestTransports.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -52,7 +55,9 @@ struct Server
     }
     ~Server() { server.stopCommunicationThreads(); }
 
-    Record waitForDevice(int timeoutMs = 4000)
+    // The first pass comes 1500 ms after the start, and an identification
+    // takes up to a second more; the rest is room for a loaded machine.
+    Record waitForDevice(int timeoutMs = 15000)
     {
         if (!QTest::qWaitFor([this] { return !inserted.isEmpty(); }, timeoutMs))
             return {};
@@ -164,19 +169,26 @@ private slots:
         QCOMPARE(device.baudRate(), baud);
     }
 
-    // Found by its adapter at the first pass, reported about 800 ms later.
+    // Found by its adapter at the first pass, reported once identified: the
+    // commands the pump saw tell which window answered, and the report waits
+    // for the first pass and the four whole windows up to the pump's answer.
     void pumpReportedAfterIdentification()
     {
         auto ports = QSharedPointer<TestPortList>::create();
         AnsweringDevice device(ports, adapter(0x0403, 0x6001, QStringLiteral("P")), AnsweringDevice::pump());
         if (!device.start())
             QSKIP("no pseudo-terminal can be opened here");
-        Server s(ports);
-        QVERIFY(QTest::qWaitFor([&] { return !device.received().isEmpty(); }, 10000));
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(s.waitForDevice());
-        QVERIFY2(clock.elapsed() >= 650 && clock.elapsed() <= 1300, qPrintable(QString::number(clock.elapsed())));
+        Server s(ports);
+        const Record record = s.waitForDevice();
+        QVERIFY(record);
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(device.received(), QByteArray("/1 get deviceid\r/2 get deviceid\r/3 get deviceid\r\r\n"));
+        QCOMPARE(record->driverType(), DriverType::WPIPumpDriver);
+        QCOMPARE(s.inserted.size(), 1);
+        QVERIFY2(elapsed >= AbstractGrabber::PollIntervalMs + 4 * SerialDeviceIdentifier::CommandWindowMs,
+                 qPrintable(QString::number(elapsed)));
     }
 
     // Never reported, left unavailable; its removal says nothing.

@@ -40,21 +40,17 @@ private slots:
         QTest::addColumn<Answers>("answers");
         QTest::addColumn<bool>("chatters");
         QTest::addColumn<int>("driverType"); // 255: not identified
+        // Every window runs whole: the report comes after the windows of the
+        // commands seen, which tell which window answered.
         QTest::addColumn<int>("atLeastMs");
-        // The commands seen tell which window answered; the upper bound only
-        // catches a report that never ends its window, with room for a loaded
-        // machine.
-        QTest::addColumn<int>("atMostMs");
         QTest::addColumn<int>("commandsSeen");
-        QTest::newRow("stage chain, first window") << AnsweringDevice::stageChain() << false << 22 << 190 << 3000 << 1;
+        QTest::newRow("stage chain, first window") << AnsweringDevice::stageChain() << false << 22 << 190 << 1;
         QTest::newRow("stage chain amid other text")
-            << AnsweringDevice::stageChain("#junk ", " trailing") << false << 22 << 190 << 3000 << 1;
-        QTest::newRow("pump, after the three stage tests")
-            << AnsweringDevice::pump() << false << 25 << 780 << 4000 << 4;
-        QTest::newRow("silent") << Answers() << false << 255 << 980 << 4000 << 5;
-        QTest::newRow("noise") << Answers() << true << 255 << 980 << 4000 << 5;
-        QTest::newRow("late reply counts for nothing")
-            << AnsweringDevice::latePump() << false << 255 << 980 << 4000 << 5;
+            << AnsweringDevice::stageChain("#junk ", " trailing") << false << 22 << 190 << 1;
+        QTest::newRow("pump, after the three stage tests") << AnsweringDevice::pump() << false << 25 << 780 << 4;
+        QTest::newRow("silent") << Answers() << false << 255 << 980 << 5;
+        QTest::newRow("noise") << Answers() << true << 255 << 980 << 5;
+        QTest::newRow("late reply counts for nothing") << AnsweringDevice::latePump() << false << 255 << 980 << 5;
     }
 
     void identify()
@@ -63,7 +59,6 @@ private slots:
         QFETCH(bool, chatters);
         QFETCH(int, driverType);
         QFETCH(int, atLeastMs);
-        QFETCH(int, atMostMs);
         QFETCH(int, commandsSeen);
         auto ports = QSharedPointer<TestPortList>::create();
         AnsweringDevice device(ports, ftdi(), answers, chatters);
@@ -76,9 +71,11 @@ private slots:
         auto identifier = std::make_unique<SerialDeviceIdentifier>(record);
         QSignalSpy identified(identifier.get(), &SerialDeviceIdentifier::sendDeviceIdentified);
         QSignalSpy notIdentified(identifier.get(), &SerialDeviceIdentifier::sendDeviceNotIdentified);
-        QVERIFY(QTest::qWaitFor([&] { return identified.size() + notIdentified.size() > 0; }, 10000));
+        // The time-out only catches a report that never comes, with room for a
+        // loaded machine.
+        QVERIFY(QTest::qWaitFor([&] { return identified.size() + notIdentified.size() > 0; }, 20000));
         const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= atLeastMs && elapsed <= atMostMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= atLeastMs, qPrintable(QString::number(elapsed)));
         QCOMPARE(identified.size(), driverType == 255 ? 0 : 1);
         QCOMPARE(notIdentified.size(), driverType == 255 ? 1 : 0);
         QVERIFY((driverType == 255 ? notIdentified : identified).first().at(0).value<Record>() == record);

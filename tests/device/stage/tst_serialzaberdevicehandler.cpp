@@ -490,18 +490,24 @@ private slots:
     void controlFailures_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("move refused") << "refuse";
-        QTest::newRow("out of range") << "range";
-        QTest::newRow("stage fault") << "fault";
-        QTest::newRow("chain silent") << "silent";
-        QTest::newRow("chain vanished") << "vanish";
+        QTest::addColumn<QList<QByteArray>>("seen"); // by the X axis, in order
+        const QByteArray move("move abs 64000");
+        QTest::newRow("move refused") << "refuse"
+                                      << QList<QByteArray> { move, "get limit.min", "get limit.max", "home" };
+        QTest::newRow("out of range") << "range"
+                                      << QList<QByteArray> { move, "get limit.min", "get limit.max", "home" };
+        QTest::newRow("stage fault") << "fault" << QList<QByteArray> { move, "get limit.min", "home" };
+        QTest::newRow("chain silent") << "silent" << QList<QByteArray> { move, "get limit.min", "home" };
+        QTest::newRow("chain vanished") << "vanish" << QList<QByteArray>();
     }
 
     // A failed move reports no position, and the handler's thread is free
-    // for the next request.
+    // for the next request: the chain sees each request in turn, and no
+    // poll for the idle state, which a move would wait for up to its 30 s.
     void controlFailures()
     {
         QFETCH(QString, failure);
+        QFETCH(QList<QByteArray>, seen);
         Rig rig;
         QVERIFY(rig.connectAndSetUp());
         rig.chain.setAxis(SimZaberChain::XYAddress, 2, homedAxis(0, 0, qint64(5 * XYSteps)));
@@ -515,14 +521,16 @@ private slots:
             rig.chain.vanish();
         QSignalSpy confirmed(rig.handler.data(), &SerialZaberDeviceHandler::sendAxisPositionConfirmationToController);
         QSignalSpy limits(rig.handler.data(), &SerialZaberDeviceHandler::sendAxisLimitsToController);
-        QElapsedTimer clock;
-        clock.start();
+        rig.chain.clearCommands();
         rig.run([&] {
             rig.handler->onSetAxisAbsolutePositionReceived(rig.record, StageAxes::X, 10.0);
             rig.handler->onGetAxisLimitsReceived(rig.record, StageAxes::X);
             rig.handler->onResetAxisToHomeReceived(rig.record, StageAxes::X);
         });
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // The chain reads in its own thread: the last request may still be
+        // on its way.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.chain.textsTo(SimZaberChain::XYAddress), seen, 10000);
+        QCOMPARE(rig.chain.commands().size(), seen.size());
         QCOMPARE(confirmed.count(), 0);
         // Limits still read when only moves fail.
         QCOMPARE(limits.count(), failure == "refuse" || failure == "range" ? 1 : 0);

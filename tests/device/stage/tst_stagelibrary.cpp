@@ -85,21 +85,27 @@ private slots:
         QCOMPARE(chain.axis(2, 1).position, qint64(40000));
     }
 
+    // A failure ends the call at once: the chain sees no poll for the idle
+    // state, which a move would otherwise wait for up to its 30 s.
     void failures_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("refused") << "refused";
-        QTest::newRow("fault flag") << "fault";
-        QTest::newRow("no reply") << "silent";
-        QTest::newRow("port lost") << "vanish";
-        QTest::newRow("millimetres on the joystick") << "joystick";
-        QTest::newRow("own speed only") << "speed";
-        QTest::newRow("connection gone") << "closed";
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QByteArray>("seen"); // all the chain sees of the call; empty: nothing
+        QTest::newRow("refused") << "refused" << 1 << QByteArray("move rel 6400");
+        QTest::newRow("fault flag") << "fault" << 1 << QByteArray("move rel 6400");
+        QTest::newRow("no reply") << "silent" << 1 << QByteArray("move rel 6400");
+        QTest::newRow("port lost") << "vanish" << 1 << QByteArray();
+        QTest::newRow("millimetres on the joystick") << "joystick" << 3 << QByteArray("get limit.max");
+        QTest::newRow("own speed only") << "speed" << 1 << QByteArray();
+        QTest::newRow("connection gone") << "closed" << 1 << QByteArray();
     }
 
     void failures()
     {
         QFETCH(QString, failure);
+        QFETCH(int, address);
+        QFETCH(QByteArray, seen);
         SimZaberChain chain;
         QScopedPointer<Connection> connection(new Connection(open(chain)));
         const std::vector<Device> devices = connection->detectDevices(true);
@@ -119,10 +125,13 @@ private slots:
             call = [&] { devices.at(0).getAxis(1).moveRelative(1.0, Units::LengthMillimetres, true, 2.0); };
         else if (failure == "closed")
             connection.reset();
-        QElapsedTimer clock;
-        clock.start();
+        chain.clearCommands();
         QVERIFY_THROWS_EXCEPTION(MotionLibException, call());
-        QVERIFY(clock.elapsed() < 3000);
+        // The chain reads in its own thread: what was written may still be
+        // on its way.
+        const QList<QByteArray> texts = seen.isEmpty() ? QList<QByteArray>() : QList<QByteArray> { seen };
+        QTRY_COMPARE_WITH_TIMEOUT(chain.textsTo(address), texts, 10000);
+        QCOMPARE(chain.commands().size(), texts.size());
         if (failure != "fault") // the stage took the move but reports a fault
             QCOMPARE(chain.axis(1, 1).position, qint64(0));
         if (failure == "vanish") {

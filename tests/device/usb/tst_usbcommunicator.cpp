@@ -110,12 +110,14 @@ private slots:
         QTRY_COMPARE(data.count(), 1);
         QCOMPARE(data.at(0).at(1).toByteArray().left(4), QByteArray("data"));
 
-        // A stranger's requests reach nobody.
+        // A stranger's requests reach nobody: the device answers the held
+        // record's next command, and nothing before it.
         const Record stranger = recordFor(device);
         communicator.onSendCommandToDeviceReceived(stranger, QByteArray("\x09", 1));
         communicator.onOpenDeviceReceived(stranger);
-        QTest::qWait(30);
-        QCOMPARE(replies.count(), 1);
+        communicator.onSendCommandToDeviceReceived(record, QByteArray("\x0A", 1));
+        QTRY_COMPARE(replies.count(), 2);
+        QCOMPARE(replies.at(1).at(1).toByteArray().left(3), QByteArray("ok\x0A"));
         QCOMPARE(connection.count(), 1);
     }
 
@@ -239,7 +241,9 @@ private slots:
         handler->sendCommandToDevice(QByteArray("\x01", 1));
         handler->sendCtrlCmdToDevice(QByteArray::fromHex("21000000000002"));
         handler.reset();
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        // Without the wake-up the library would hold the events thread for
+        // its 60 s limit; the room below it is for a loaded machine.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(connected.count(), 0);
     }
 };

@@ -824,7 +824,7 @@ private slots:
         QVERIFY(openHandler());
         QTRY_COMPARE(m_device->outPackets().size(), int(endpoints.size()));
         m_handler->close();
-        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 2, EventMs);
         QCOMPARE(connected.at(1).at(1).toBool(), false);
     }
 

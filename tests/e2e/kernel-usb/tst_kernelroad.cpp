@@ -176,7 +176,7 @@ private slots:
             QVERIFY(packetsOffBus >= packetsAtPull);
 
             // Nothing of the device stays open once the poller saw it go.
-            QTRY_COMPARE_WITH_TIMEOUT(api->handles(), 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(api->handles(), 0, 15000);
             QCOMPARE(api->transfers(), 0);
             QCOMPARE(api->eventThreads(), 0);
             QCOMPARE(api->contexts(), baseContexts + 1); // the poller's

@@ -266,7 +266,9 @@ private slots:
         if (reconnects) {
             QElapsedTimer clock;
             clock.start();
-            QTRY_COMPARE_WITH_TIMEOUT(heard.reconnects, QStringList { d->uid() }, 3600);
+            // The time-out only catches a reconnect that never comes.
+            QTRY_COMPARE_WITH_TIMEOUT(heard.reconnects, QStringList { d->uid() },
+                                      AbstractFirmwareCommunicator::ReconnectDelayMs + 10000);
             QVERIFY(clock.elapsed() >= 2850); // a coarse timer, within 5 %
         }
     }

@@ -410,14 +410,20 @@ private slots:
     {
         QFETCH(bool, eraseAnswered);
         Bench bench(Board.name("LightSource Driver").build(), "2.9.0");
+        QElapsedTimer clock;
+        clock.start();
         bench.reply(QByteArray::fromHex("49aa040100"));
         if (eraseAnswered)
             bench.reply(QByteArray(1, 24));
         const int before = bench.heard.commands.count("framed 24");
-        QTest::qWait(LightsourceChannelCommunicator::EraseDelayMs - 300);
-        QCOMPARE(bench.heard.commands.count("framed 24"), before);
-        QTest::qWait(600);
-        QCOMPARE(bench.heard.commands.count("framed 24"), eraseAnswered ? before : before + 1);
+        const int delayMs = LightsourceChannelCommunicator::EraseDelayMs;
+        if (eraseAnswered) {
+            QTest::qWait(delayMs + 300);
+            QCOMPARE(bench.heard.commands.count("framed 24"), before);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(bench.heard.commands.count("framed 24"), before + 1, delayMs + 10000);
+            QVERIFY2(clock.elapsed() >= delayMs, qPrintable(QString::number(clock.elapsed())));
+        }
     }
 
     void versionQueries_data()

@@ -512,7 +512,7 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         communicator.startReconnect();
-        QVERIFY(byUid.wait(5000));
+        QVERIFY(byUid.wait(AbstractFirmwareCommunicator::ReconnectDelayMs + 10000));
         QVERIFY(elapsed.elapsed() >= 2900);
         QVERIFY(!communicator.reconnectTimerActive());
         QTest::qWait(200);
@@ -551,7 +551,7 @@ private slots:
         const int before = int(frames.count());
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(frames.wait(6500));
+        QVERIFY(frames.wait(communicator.retryInterval() + 10000));
         QVERIFY2(elapsed.elapsed() >= 4900, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(frames.count(), before + 1);
         QCOMPARE(frames.last().at(1).toByteArray(), packet);
@@ -590,13 +590,23 @@ private slots:
         const QString name = newFile(hexText(records));
         TestCommunicator communicator;
         communicator.shortenRetries(20, 3);
+        QSignalSpy frames(&communicator, &AbstractFirmwareCommunicator::sendCommandToDevice);
         QSignalSpy reports(&communicator, &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater);
         auto device = Bootloader.build();
         QVERIFY(communicator.updateFirmware(name, device, {}));
         communicator.onCommandReceivedFromDevice(device, bytes({ 0x01, 0x02 }));
+        // Two re-sends of each of three packets, each then acknowledged: a
+        // count that ran on would give up during the second packet. The
+        // wait ends on the re-send itself, before the next one is due.
         for (int i = 0; i < 3; ++i) {
-            QTest::qWait(50);
+            const int sent = int(frames.count());
+            const QByteArray packet = frames.last().at(1).toByteArray();
+            while (frames.count() < sent + 2)
+                QVERIFY(frames.wait(10000));
+            QCOMPARE(frames.at(sent).at(1).toByteArray(), packet);
+            QCOMPARE(frames.last().at(1).toByteArray(), packet);
             communicator.onCommandReceivedFromDevice(device, bytes({ 0x01, 0x03 }));
+            QVERIFY(frames.last().at(1).toByteArray() != packet);
         }
         for (const QList<QVariant>& report : reports)
             QVERIFY(report.at(1).value<nsFirmware::MessageStatus>() != nsFirmware::Error);

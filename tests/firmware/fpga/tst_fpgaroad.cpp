@@ -113,7 +113,7 @@ private slots:
             face.identity.product = QStringLiteral("Acquisition Console");
             face.identity.serial = QStringLiteral("AcquisitionConsole");
             front = std::make_unique<UsbFpgaBoard>(bus, face, 1, 2);
-            QVERIFY(rig->waitUntil([&] { return !rig->reports.isEmpty(); }, 7000));
+            QVERIFY(rig->waitUntil([&] { return !rig->reports.isEmpty(); }, UpdaterRig::FoundAndReadMs));
             front->unplug();
             rig->reports.clear();
         }
@@ -146,7 +146,7 @@ private slots:
                 return !rig->reports.isEmpty() && !rig->reports.last().seen.bootloaderVersion.isEmpty()
                        && rig->reports.last().seen.bootloaderVersion != QStringLiteral("2.0");
             },
-            7000));
+            UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = rig->reports.last().seen;
         QCOMPARE(found.uid, board->uid());
         QCOMPARE(found.deviceType, int(twoColour ? nsUpdater::GQZ2 : nsUpdater::Channels));
@@ -167,7 +167,7 @@ private slots:
         }
         QCOMPARE(successes, success ? 1 : 0);
         QCOMPARE(errors, success ? 0 : 1);
-        QVERIFY(board->waitUntil([&] { return board->core().jumped() == success; }, 5000));
+        QVERIFY(board->waitUntil([&] { return board->core().jumped() == success; }, StepWait::OnItsWayMs));
         if (success) {
             QCOMPARE(board->core().flash().left(m_reference.size()), m_reference);
             QCOMPARE(board->core().crcRange(), qMakePair(0u, quint32(m_reference.size())));

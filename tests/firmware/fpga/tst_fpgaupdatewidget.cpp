@@ -28,8 +28,8 @@ const QString ConsoleFile = QStringLiteral("TRZ_Channels_Firmware_V1.5.mcs");
 const QString TwoColourFile = QStringLiteral("Movra-Microscope2_Firmware_V3.1.mcs");
 const QString OneColourFile = QStringLiteral("MovraMicroscopeDriver_V2.8.mcs");
 
-// First poll, version burst and some room.
-constexpr int FoundAndReadMs = 1500 + 3000 + 2500;
+// First poll, version burst and room for a loaded machine.
+constexpr int FoundAndReadMs = 1500 + 3000 + 10000;
 // The 5 s wait for the channels, the 3 s pause and the whole programming.
 constexpr int UpdateMs = 90000;
 
@@ -215,7 +215,7 @@ private slots:
             } else {
                 QCOMPARE(result.text, CompletedText);
                 for (int board = 0; board < core.boards(); ++board) {
-                    QVERIFY(servicePort->waitUntil([&] { return core.jumped(board); }, 5000));
+                    QVERIFY(servicePort->waitUntil([&] { return core.jumped(board); }, StepWait::OnItsWayMs));
                     QVERIFY2(flashMatches(core.flash(board), core.crcRange(board)), qPrintable(QString::number(board)));
                 }
             }
@@ -294,7 +294,7 @@ private slots:
                 QVERIFY(!core.jumped());
             } else {
                 QCOMPARE(user.seen.last().text, CompletedText);
-                QVERIFY(board->waitUntil([&] { return core.jumped(); }, 5000));
+                QVERIFY(board->waitUntil([&] { return core.jumped(); }, StepWait::OnItsWayMs));
                 QVERIFY(flashMatches(core.flash(), core.crcRange()));
             }
         }

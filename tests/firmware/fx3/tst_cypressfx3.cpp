@@ -18,6 +18,16 @@ using Response = QPair<int, int>; // code, status
 const DeviceRecordBuilder Tv720 =
     DeviceRecordBuilder::usb3(0x04B4, 0x00F2).release(9).uid(QStringLiteral("04B4-00F2-0203-04"));
 
+// A TV720's version reply: the mark at index 3, the version from index 16.
+QByteArray versionReply(char minor, char major)
+{
+    QByteArray reply(18, '\0');
+    reply[3] = 13;
+    reply[16] = minor;
+    reply[17] = major;
+    return reply;
+}
+
 // CRC-16/XMODEM, written here again.
 quint16 xmodem(const QByteArray& bytes)
 {
@@ -162,10 +172,7 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QStringList>("versions");
-        QByteArray marked(18, '\0');
-        marked[3] = 13;
-        marked[16] = 2;
-        marked[17] = 7;
+        const QByteArray marked = versionReply(2, 7);
         QByteArray unmarked = marked;
         unmarked[3] = 12;
         QTest::newRow("TV720 version") << true << marked << QStringList { "7.2", NA, NA };
@@ -192,6 +199,24 @@ private slots:
             return;
         const auto v = reports.first().at(1).value<nsFirmware::DeviceVersions>();
         QCOMPARE(QStringList({ v.motherboardVersion, v.channelVersion, v.bootloaderVersion }), versions);
+    }
+
+    // Every reply of a version burst reaches every communicator: another
+    // console's version, come first, leaves this one waiting for its own.
+    void anotherConsolesVersionFirst()
+    {
+        const auto asked = Tv720.build();
+        const auto other = Tv720.uid(QStringLiteral("04B4-00F2-0203-05")).build();
+        CypressFX3Communicator c;
+        QSignalSpy reports(&c, &AbstractFirmwareCommunicator::sendInstalledVersionToUpdater);
+        c.askForInstalledVersion(asked);
+        c.onCommandReceivedFromDevice(other, versionReply(1, 7));
+        QVERIFY(c.awaitingVersionReply());
+        c.onCommandReceivedFromDevice(asked, versionReply(2, 7));
+        QVERIFY(!c.awaitingVersionReply());
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().at(2).toString(), asked->uid());
+        QCOMPARE(reports.first().at(1).value<nsFirmware::DeviceVersions>().motherboardVersion, QStringLiteral("7.2"));
     }
 
     void update_data()

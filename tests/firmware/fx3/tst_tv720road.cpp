@@ -28,7 +28,10 @@ class TestTv720Road : public QObject
             const auto reports = rig.reportsOf(uid);
             return !reports.isEmpty() && reports.last().seen.motherboardVersion == "7.2";
         };
-        if (!rig.waitUntil(read, 15000) || int(rig.reportsOf(uid).last().seen.deviceType) != 18)
+        // The first poll, the TV720's 10 s version wait and room for a loaded
+        // machine.
+        if (!rig.waitUntil(read, 1500 + FirmwareUpdater::TV720VersionWaitMs + 10000)
+            || int(rig.reportsOf(uid).last().seen.deviceType) != 18)
             return false;
         if (rig.updater->startUpdate(m_mcs, 18, uid, false, false) != FirmwareUpdater::StartResult::Started)
             return false;
@@ -138,6 +141,9 @@ private slots:
         const QString uid = console->uid();
         QVERIFY(uid != other->uid());
         QVERIFY(versionReadThenUpdated(*rig, uid));
+        // Each console's own version, read in the same burst whichever
+        // reply came first.
+        QCOMPARE(rig->reportsOf(other->uid()).value(0).seen.motherboardVersion, QStringLiteral("7.1"));
         // Counted in the USB thread, under the console's lock.
         QVERIFY(console->with([&](sim::Fx3Bridge&) { return injected; }) >= 3);
         QCOMPARE(rig->responses.last(), (UpdaterRig::Response { 4, 2, 100 }));

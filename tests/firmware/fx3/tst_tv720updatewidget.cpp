@@ -26,9 +26,10 @@ const QString RemovedStatus = QStringLiteral("Movra device removed");
 const QString Tv720File = QStringLiteral("Movra-TV720_Firmware_V9.9.mcs");
 const QString Tv720Image = QStringLiteral("Movra-TV720_USB3_Firmware_V9.9.img");
 
-// First poll, the version wait (10 s for a TV720) and some room.
-constexpr int Tv720FoundMs = 1500 + 10000 + 6500;
-constexpr int ChipFoundMs = 1500 + 3000 + 5500;
+// First poll, the version wait (10 s for a TV720) and room for a loaded
+// machine.
+constexpr int Tv720FoundMs = 1500 + 10000 + 10000;
+constexpr int ChipFoundMs = 1500 + 3000 + 10000;
 // The TV720's programming, its follow-up and the two programmer stages
 // with the 6 s re-find between them.
 constexpr int UpdateMs = 60000;

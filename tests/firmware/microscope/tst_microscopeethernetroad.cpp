@@ -72,7 +72,7 @@ private slots:
 
         // The driver saw the request for its version register, whole; it says
         // so on its output, which may reach the test after its answer.
-        QVERIFY(QTest::qWaitFor([&] { return !link.received().isEmpty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !link.received().isEmpty(); }, StepWait::OnItsWayMs));
         const QList<QByteArray> received = link.received();
         QCOMPARE(received.first().left(7), QByteArray::fromHex("23081000000000"));
         // The other type's row stays empty.

@@ -120,6 +120,25 @@ private slots:
         QCOMPARE(reports.first().at(2).toString(), device->uid());
     }
 
+    // Every reply of a version burst reaches every communicator: another
+    // driver's register reply, come first, leaves this one waiting for its
+    // own.
+    void anotherDriversRegisterReplyFirst()
+    {
+        const auto asked = Driver.release(8).build();
+        const auto other = Driver.release(8).uid(QStringLiteral("04B4-00F1-0203-05")).build();
+        MicroscopeUSB3Communicator c;
+        QSignalSpy reports(&c, &AbstractFirmwareCommunicator::sendInstalledVersionToUpdater);
+        c.askForInstalledVersion(asked);
+        c.onCommandReceivedFromDevice(other, QByteArray("\x05\x07\x01\x00\x02", 5));
+        QVERIFY(c.awaitingRegisterReply());
+        c.onCommandReceivedFromDevice(asked, QByteArray("\x05\x02\x03\x04\x09", 5));
+        QVERIFY(!c.awaitingRegisterReply());
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().at(2).toString(), asked->uid());
+        QCOMPARE(reports.first().at(1).value<nsFirmware::DeviceVersions>().motherboardVersion, QStringLiteral("5.2.9"));
+    }
+
     void otherTypesIgnored()
     {
         MicroscopeUSB3Communicator c;

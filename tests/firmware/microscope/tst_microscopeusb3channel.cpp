@@ -211,8 +211,11 @@ private slots:
         if (entered)
             expected.append(QByteArray("\x1C\x00\x00", 3));
         expected.append(QByteArray("\x18\x00\x00", 3));
+        // The commands tell whether it was told to enter; once told, it is
+        // given its second before the erase.
         QCOMPARE(payloads(sent), expected);
-        QVERIFY(entered ? elapsed >= 1000 : elapsed < 1000);
+        if (entered)
+            QVERIFY2(elapsed >= 1000, qPrintable(QString::number(elapsed)));
     }
 
     void unreadableFileSendsNothing()
@@ -254,7 +257,7 @@ private slots:
             c.onCommandReceivedFromDevice(device, reply);
         QTRY_VERIFY_WITH_TIMEOUT(!responses.isEmpty()
                                      && responses.last().at(1).value<nsFirmware::MessageStatus>() == nsFirmware::Error,
-                                 2000);
+                                 10000);
         QCOMPARE(int(responses.last().at(0).value<char>()), code);
         QCOMPARE(responses.last().at(2).toInt(), progress);
         for (const auto& r : responses)

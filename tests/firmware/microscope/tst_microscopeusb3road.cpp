@@ -85,7 +85,7 @@ private slots:
         auto rig = std::make_unique<UpdaterRig>(simulatedUsbTransports(bus).shared());
 
         const QString uid = microscope->uid();
-        QVERIFY(rig->waitUntil([&] { return versionsComplete(*rig, uid); }, 10000));
+        QVERIFY(rig->waitUntil([&] { return versionsComplete(*rig, uid); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo seen = rig->reportsOf(uid).last().seen;
         QCOMPARE(int(seen.deviceType), type);
         QCOMPARE((QStringList { seen.motherboardVersion, seen.channelVersion, seen.bootloaderVersion }), versions);
@@ -139,7 +139,7 @@ private slots:
         });
         auto rig = std::make_unique<UpdaterRig>(simulatedUsbTransports(bus).shared());
         const QString uid = microscope->uid();
-        QVERIFY(rig->waitUntil([&] { return versionsComplete(*rig, uid); }, 10000));
+        QVERIFY(rig->waitUntil([&] { return versionsComplete(*rig, uid); }, UpdaterRig::FoundAndReadMs));
 
         QCOMPARE(rig->updater->startUpdate(path, 12, uid, false, false), FirmwareUpdater::StartResult::Started);
         QVERIFY(rig->waitUntil([&] { return ended(*rig); }, 30000));
@@ -200,8 +200,12 @@ private slots:
         auto rig = std::make_unique<UpdaterRig>(simulatedUsbTransports(bus).shared());
         const QString uid = microscope->uid();
         QVERIFY(uid != other->uid());
-        QVERIFY(
-            rig->waitUntil([&] { return versionsComplete(*rig, uid) && versionsComplete(*rig, other->uid()); }, 10000));
+        QVERIFY(rig->waitUntil([&] { return versionsComplete(*rig, uid) && versionsComplete(*rig, other->uid()); },
+                               UpdaterRig::FoundAndReadMs));
+        // Each driver's own version, read in the same burst whichever reply
+        // came first.
+        for (const QString& driver : { uid, other->uid() })
+            QCOMPARE(rig->reportsOf(driver).value(0).seen.motherboardVersion, QStringLiteral("5.2.7"));
 
         QCOMPARE(rig->updater->startUpdate(path, 12, uid, false, false), FirmwareUpdater::StartResult::Started);
         QVERIFY(rig->waitUntil([&] { return ended(*rig); }, 30000));

@@ -56,8 +56,6 @@ int count(const UpdaterRig& rig, int status)
     return n;
 }
 
-// First poll, identification-free serial arrival, the version burst.
-constexpr int FoundMs = 1500 + 3000 + 2500;
 // Reset, re-find after 3000 ms, the program.
 constexpr int UpdateMs = 15000;
 
@@ -111,7 +109,7 @@ private slots:
             QSKIP("no pseudo-terminal can be opened here");
         const QString before = module.portName();
         UpdaterRig rig(simulatedTransports(QSharedPointer<SimUsbBus>::create(), ports));
-        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::IMU); }, FoundMs));
+        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::IMU); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = *reportOf(rig, nsUpdater::IMU);
         QCOMPARE(found.motherboardVersion, QStringLiteral("1.7"));
         QCOMPARE(found.channelVersion, QStringLiteral("1.7"));
@@ -149,7 +147,7 @@ private slots:
         if (!module.start())
             QSKIP("no pseudo-terminal can be opened here");
         UpdaterRig rig(simulatedTransports(QSharedPointer<SimUsbBus>::create(), ports));
-        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::IMU); }, FoundMs));
+        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::IMU); }, UpdaterRig::FoundAndReadMs));
         const QString uid = reportOf(rig, nsUpdater::IMU)->uid;
         QCOMPARE(rig.updater->startUpdate(m_firmware, nsUpdater::IMU, uid, false, false),
                  FirmwareUpdater::StartResult::Started);
@@ -189,7 +187,7 @@ private slots:
         if (!station.start())
             QSKIP("no pseudo-terminal can be opened here");
         UpdaterRig rig(simulatedTransports(QSharedPointer<SimUsbBus>::create(), ports));
-        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::ZuvoBasestation); }, FoundMs));
+        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::ZuvoBasestation); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = *reportOf(rig, nsUpdater::ZuvoBasestation);
         QCOMPARE(found.motherboardVersion, QStringLiteral("2.0"));
         QCOMPARE(found.channelVersion, QStringLiteral("N/A"));
@@ -228,7 +226,7 @@ private slots:
         chip.serial = QString();
         QSharedPointer<SimUsbDevice> device = bus->plug(chip);
         UpdaterRig rig(simulatedTransports(bus, QSharedPointer<TestPortList>::create()));
-        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::USB3Driver); }, FoundMs));
+        QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::USB3Driver); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = *reportOf(rig, nsUpdater::USB3Driver);
         QCOMPARE(found.name, QStringLiteral("USB3 Communication"));
 

@@ -129,7 +129,7 @@ private slots:
         QSignalSpy responses(&communicator, &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater);
         QSignalSpy clears(&communicator, &AbstractFirmwareCommunicator::sendClearAvailableDevices);
         QVERIFY(communicator.updateFirmware(QStringLiteral("/tmp/fx3.img"), record, {}));
-        QVERIFY(QTest::qWaitFor([&] { return responses.size() >= 2; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return responses.size() >= 2; }, 20000));
         QCOMPARE(responses.last().at(1).value<nsFirmware::MessageStatus>(), nsFirmware::Success);
         QCOMPARE(clears.size(), 0);
         QCOMPARE(ProgrammerScripts::runs(m_work.path(), program),

@@ -88,7 +88,8 @@ private slots:
             Form form(&widget);
             QTreeWidgetItem* typeRow = form.typeRow(type);
             QVERIFY(typeRow);
-            QVERIFY(waitForDevices(form, typeRow, 1, 1500 + 3000 + 2500));
+            // First poll, version burst and room for a loaded machine.
+            QVERIFY(waitForDevices(form, typeRow, 1, 1500 + 3000 + 10000));
             form.tree->setCurrentItem(typeRow->child(0));
             QVERIFY(SignalWait([&] { return form.motherboard->toPlainText().contains(installed); })
                         .on(form.motherboard, &QTextEdit::textChanged)

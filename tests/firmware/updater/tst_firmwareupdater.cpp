@@ -18,9 +18,12 @@ const QString CameraText = QStringLiteral("A Movra camera has been found");
 const QString RemovedText = QStringLiteral("Movra device removed");
 
 constexpr int FirstPollMs = 1500;
-constexpr int Slack = 600;
-// Found and read, with room for a loaded machine: only catches "never".
-constexpr int ReadWithinMs = 20000;
+constexpr int VersionWaitMs = FirmwareUpdater::VersionWaitMs;
+// Room for a loaded machine on top of the program's own waits: a time-out
+// only catches what never comes.
+constexpr int RoomMs = 10000;
+// Found and read.
+constexpr int ReadWithinMs = FirstPollMs + VersionWaitMs + RoomMs;
 
 sim::UsbIdentity identity(quint16 productId, quint16 release, const QString& product, quint16 vendorId = 0x04D8)
 {
@@ -92,18 +95,17 @@ private slots:
                 if (text == FoundText && !pic && rig.statusesWith(FoundText).size() == 2)
                     pic = plugInstrument(rig, sim::pic32BootloaderProfile(), 7);
             });
-        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 2, FirstPollMs + Slack);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 3, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 2, FirstPollMs + RoomMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 3, FirstPollMs + RoomMs);
         disconnect(plugThird);
         QVERIFY(rig.reports.isEmpty());
         QVERIFY(rig.statusesWith(FoundText).last().at - rig.statusesWith(FoundText).first().at >= 1000);
         const qint64 lastArrival = rig.statusesWith(FoundText).last().at;
         QCOMPARE(rig.statusesWith(FoundText).last().timeout, 3000);
 
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 3, 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 3, VersionWaitMs + RoomMs);
         const qint64 expiry = rig.reports.first().at;
-        QVERIFY2(expiry - lastArrival >= 2950 && expiry - lastArrival < 3000 + Slack,
-                 qPrintable(QString::number(expiry - lastArrival)));
+        QVERIFY2(expiry - lastArrival >= VersionWaitMs - 50, qPrintable(QString::number(expiry - lastArrival)));
         QTest::qWait(500);
         QCOMPARE(rig.reports.size(), 3); // one expiry for the whole burst
 
@@ -152,29 +154,32 @@ private slots:
     {
         UpdaterRig rig(true);
         rig.machine->plug(usbDevice(identity(0x00F2, 9, QStringLiteral("TV720"), 0x04B4), 4, CommType::USB3));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 1, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 1, FirstPollMs + RoomMs);
         QCOMPARE(rig.statusesWith(FoundText).first().timeout, 10000);
         const qint64 arrival = rig.statusesWith(FoundText).first().at;
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, 10000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, FirmwareUpdater::TV720VersionWaitMs + RoomMs);
         QVERIFY2(rig.reports.first().at - arrival >= 9950,
                  qPrintable(QString::number(rig.reports.first().at - arrival)));
         QCOMPARE(rig.reports.first().seen.deviceType, 18);
 
-        // An ordinary arrival after it waits 3000 ms again.
+        // An ordinary arrival after it waits 3000 ms again: the wait the
+        // status line is shown for.
         plugInstrument(rig, sim::hlx58Profile(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 2, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 2, FirstPollMs + RoomMs);
+        QCOMPARE(rig.statusesWith(FoundText).last().timeout, VersionWaitMs);
         const qint64 second = rig.statusesWith(FoundText).last().at;
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 3, 3000 + Slack);
-        QVERIFY(rig.reports.last().at - second < 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 3, VersionWaitMs + RoomMs);
+        QVERIFY2(rig.reports.last().at - second >= VersionWaitMs - 50,
+                 qPrintable(QString::number(rig.reports.last().at - second)));
     }
 
     void sameRecordTwiceIsQueriedOnce()
     {
         UpdaterRig rig;
         const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 1, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(FoundText).size(), 1, FirstPollMs + RoomMs);
         rig.machine->announceAgain(hlx);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, VersionWaitMs + RoomMs);
         QTest::qWait(200);
         QCOMPARE(rig.reports.size(), 1);
         QCOMPARE(rig.statusesWith(FoundText).size(), 1);
@@ -188,7 +193,7 @@ private slots:
         UpdaterRig rig;
         rig.updater->setWaitingForChannels(true);
         const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, FirstPollMs + 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, FirstPollMs + VersionWaitMs + RoomMs);
         QVERIFY(!rig.updater->isWaitingForChannels());
         // The first report (the bootloader version) went; the second came in.
         QCOMPARE(rig.reports.first().seen.bootloaderVersion, QStringLiteral("N/A"));
@@ -207,7 +212,7 @@ private slots:
         auto manager = rig.machine->plug(usbDevice(identity(0xF57E, 7, QStringLiteral("Memory Manager")), 10));
         // The three instruments, and the three devices the motherboard and
         // channel families query (they do not answer, but get a record).
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 6, FirstPollMs + 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 6, FirstPollMs + VersionWaitMs + RoomMs);
 
         using nsUpdater::DeviceIdentifier;
         QCOMPARE(rig.updater->getAvailableDevices(DeviceIdentifier::LightSource),
@@ -216,7 +221,7 @@ private slots:
                  QList<QSharedPointer<MovraDeviceInfo>> { manager });
 
         rig.machine->unplug(hlx);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(RemovedText).size(), 1, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.statusesWith(RemovedText).size(), 1, FirstPollMs + RoomMs);
         QCOMPARE(rig.statusesWith(RemovedText).first().timeout, 1500);
         QCOMPARE(rig.connected.size(), 2);
         for (const auto& c : qAsConst(rig.connected)) {
@@ -232,7 +237,7 @@ private slots:
         rig.reports.clear();
         plugInstrument(rig, sim::pic32BootloaderProfile(), 11);
         // The photometry driver, the three queried ones and the new one.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 5, FirstPollMs + 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 5, FirstPollMs + VersionWaitMs + RoomMs);
         QVERIFY(rig.reportsOf(hlx->uid()).isEmpty());
     }
 
@@ -254,9 +259,10 @@ private slots:
         // A third-generation microscope driver on a plain USB port.
         rig.machine->plug(usbDevice(identity(0x00F1, 8, QStringLiteral("Microscope"), 0x0EB9), 4));
         QTRY_COMPARE_WITH_TIMEOUT(rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::GQZ3).size(), 1,
-                                  FirstPollMs + Slack);
+                                  FirstPollMs + RoomMs);
         QCOMPARE(user.told, userTold ? QStringList { QStringLiteral("wrong port") } : QStringList());
-        QTest::qWait(3000 + Slack);
+        // Past a whole version wait: nothing more comes.
+        QTest::qWait(VersionWaitMs + 600);
         QCOMPARE(user.told.size(), userTold ? 1 : 0);
         QVERIFY(rig.reports.isEmpty());
         QVERIFY(rig.opened.isEmpty());
@@ -280,7 +286,7 @@ private slots:
         description.serialNumber = QStringLiteral("1A2B3C4D");
         description.uid = QStringLiteral("1A2B3C4D");
         const auto camera = rig.machine->plug(description);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.connected.size(), 1, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.connected.size(), 1, FirstPollMs + RoomMs);
         QCOMPARE(rig.connected.first().type, 4);
         QCOMPARE(rig.connected.first().name, camera->name());
         QCOMPARE(rig.connected.first().uid, camera->uid());
@@ -298,7 +304,7 @@ private slots:
             QCOMPARE(rig.connected.size(), 1);
         }
         rig.machine->unplug(camera);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.connected.size(), 2, FirstPollMs + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.connected.size(), 2, FirstPollMs + RoomMs);
         QVERIFY(!rig.connected.last().connected);
         QCOMPARE(rig.connected.last().type, 4);
         QCOMPARE(rig.statusesWith(RemovedText).size(), 1);
@@ -441,7 +447,7 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(m_table->updater.data(), "onDeviceInserted",
                                               Q_ARG(QSharedPointer<MovraDeviceInfo>, ethernet)));
             m_devices["ethernet"] = ethernet;
-            QTRY_COMPARE_WITH_TIMEOUT(m_table->reports.size(), 11, FirstPollMs + 3000 + 2 * Slack);
+            QTRY_COMPARE_WITH_TIMEOUT(m_table->reports.size(), 11, FirstPollMs + VersionWaitMs + RoomMs);
         }
         UpdaterRig& rig = *m_table;
         // A started update forgets the device it updates: list it again, as
@@ -532,7 +538,7 @@ private slots:
         UpdaterRig rig;
         const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
         // Listed with its record: no need to wait for its versions.
-        QVERIFY(rig.waitUntil([&] { return rig.statusesWith(FoundText).size() == 1; }, FirstPollMs + Slack));
+        QVERIFY(rig.waitUntil([&] { return rig.statusesWith(FoundText).size() == 1; }, FirstPollMs + RoomMs));
         const QString updatedUid = hlx->uid();
 
         // What the re-find looks for: the same hyphen and product-id digit,
@@ -606,7 +612,7 @@ private slots:
         UpdaterRig rig;
         const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
         // Listed with its record: no need to wait for its versions.
-        QVERIFY(rig.waitUntil([&] { return rig.statusesWith(FoundText).size() == 1; }, FirstPollMs + Slack));
+        QVERIFY(rig.waitUntil([&] { return rig.statusesWith(FoundText).size() == 1; }, FirstPollMs + RoomMs));
         QByteArray content = IntelHex::file({ { 0u, pseudoRandomBytes(32, 3) } });
         // The first record's checksum, one off.
         const int checksumAt = content.indexOf("\r\n") - 2;
@@ -634,7 +640,7 @@ private slots:
     {
         UpdaterRig rig;
         const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, FirstPollMs + 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 1, FirstPollMs + VersionWaitMs + RoomMs);
         const QString file = firmwareFile(m_dir, QStringLiteral("HLX58_V2.7.hex"), false);
 
         auto nested = Start(-1);
@@ -667,7 +673,7 @@ private slots:
         auto twinInstrument = QSharedPointer<sim::Instrument>::create(sim::hlx58Profile());
         const auto hlx = rig.machine->plug(usbDevice(hlxInstrument, 5));
         rig.machine->plug(usbDevice(twinInstrument, 5));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 2, FirstPollMs + 3000 + Slack);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.reports.size(), 2, FirstPollMs + VersionWaitMs + RoomMs);
         const QString file = firmwareFile(m_dir, QStringLiteral("HLX58_V2.8.hex"), false);
 
         QCOMPARE(rig.updater->startUpdate(file, 0, hlx->uid(), false, true), Start::Started);

@@ -37,6 +37,13 @@ void PseudoTerminal::close()
     m_master = -1;
 }
 
+void PseudoTerminal::hangUp()
+{
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}
+
 int PseudoTerminal::baudRate() const
 {
     termios settings {};

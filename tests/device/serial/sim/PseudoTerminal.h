@@ -23,6 +23,12 @@ public:
     int baudRate() const;
     // Closes both sides: the port is gone.
     void close();
+    // Closes the device side only: the port's path goes at once, as an
+    // unplugged adapter's does, but its number stays taken until this goes.
+    // Tests run side by side, so another test's pseudo-terminal could
+    // otherwise get the number while a program here still holds the old
+    // port, or its lock file, by that name.
+    void hangUp();
 
 private:
     int m_master = -1;

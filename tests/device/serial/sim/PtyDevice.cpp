@@ -35,10 +35,7 @@ void PtyDevice::stop()
     if (m_running.exchange(false) && m_thread.joinable())
         m_thread.join();
     QMutexLocker locker(&m_lock);
-    if (m_pty) {
-        m_ports->unplug(m_pty->slavePath());
-        m_pty.reset();
-    }
+    unplugLocked();
     m_comingBack = false;
 }
 
@@ -81,10 +78,18 @@ void PtyDevice::unplug()
     QMutexLocker locker(&m_lock);
     m_comingBack = false;
     m_pending.clear();
-    if (m_pty) {
-        m_ports->unplug(m_pty->slavePath());
-        m_pty.reset();
-    }
+    unplugLocked();
+}
+
+void PtyDevice::unplugLocked()
+{
+    if (!m_pty)
+        return;
+    m_ports->unplug(m_pty->slavePath());
+    // Its number stays taken while this device lives: the device comes back
+    // on another port, and no other test's device gets this one.
+    m_pty->hangUp();
+    m_gone.push_back(std::move(m_pty));
 }
 
 void PtyDevice::send(const QByteArray& bytes, int delayMs)
@@ -97,10 +102,7 @@ void PtyDevice::reenumerate(quint16 productId, int delayMs)
 {
     QMutexLocker locker(&m_lock);
     m_pending.clear();
-    if (m_pty) {
-        m_ports->unplug(m_pty->slavePath());
-        m_pty.reset();
-    }
+    unplugLocked();
     m_adapter.productId = productId;
     m_comingBack = delayMs >= 0;
     m_backAt = Clock::now() + std::chrono::milliseconds(qMax(delayMs, 0));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // A simulated serial device on the master side of a pseudo-terminal, run
 // by a thread of its own. A subclass answers what it reads; it may leave
@@ -63,6 +64,7 @@ protected:
 private:
     void run();
     void plugLocked();
+    void unplugLocked();
 
     struct Pending
     {
@@ -74,6 +76,8 @@ private:
     mutable QMutex m_lock;
     SerialPortDescription m_adapter;
     std::unique_ptr<PseudoTerminal> m_pty;
+    // Hung up, their numbers kept (see PseudoTerminal::hangUp).
+    std::vector<std::unique_ptr<PseudoTerminal>> m_gone;
     QByteArray m_received;
     QList<Pending> m_pending;
     bool m_comingBack = false;

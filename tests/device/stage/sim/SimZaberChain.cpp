@@ -67,6 +67,8 @@ SimZaberChain::SimZaberChain(const QList<SimStageDeviceSetup>& devices)
 SimZaberChain::~SimZaberChain()
 {
     vanish();
+    if (m_slave >= 0)
+        ::close(m_slave);
 }
 
 bool SimZaberChain::isOpen() const
@@ -87,17 +89,19 @@ void SimZaberChain::vanish()
         m_thread->wait();
         m_thread.reset();
     }
-    closeFds();
+    hangUp();
 }
 
-void SimZaberChain::closeFds()
+void SimZaberChain::hangUp()
 {
+    // The port's path goes at once, but its number stays taken while the
+    // chain lives: tests run side by side, and another test's
+    // pseudo-terminal could otherwise get it while the program here still
+    // holds the old port, or its lock file, by that name.
     QMutexLocker locker(&m_lock);
     if (m_master >= 0)
         ::close(m_master);
-    if (m_slave >= 0)
-        ::close(m_slave);
-    m_master = m_slave = -1;
+    m_master = -1;
 }
 
 void SimZaberChain::run()

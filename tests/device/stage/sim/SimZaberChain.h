@@ -113,7 +113,7 @@ private:
     Reply execute(Device& device, int axis, const QByteArray& text);
     Reply axisCommand(Device& device, int axis, const QList<QByteArray>& words);
     Reply joystickCommand(const QList<QByteArray>& words, const QByteArray& text);
-    void closeFds();
+    void hangUp();
 
     mutable QMutex m_lock;
     QList<Device> m_devices;

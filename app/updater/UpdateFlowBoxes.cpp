@@ -155,9 +155,13 @@ const UpdateFlowBoxTexts Boxes[] = {
       QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The channel(s) were updated, but the motherboard was not.</b>"),
       QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Start the update again to update the motherboard."), NoButton, NoButton,
       QMessageBox::Ok, QMessageBox::NoButton },
+    // NoDeviceSelected
+    { QMessageBox::Information, nullptr, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No device is selected.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Select the device you want to update in the list, then try again."),
+      NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
 };
 
-static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::MotherboardNotUpdated) + 1, "one entry per box, in order");
+static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::NoDeviceSelected) + 1, "one entry per box, in order");
 
 } // namespace
 

@@ -27,6 +27,7 @@ enum class UpdateFlowBox {
     NoDeviceConnected,     // no counted device (a camera alone, or nothing), %1 the camera maker's page
     UpdateRunning,         // the firmware updater refused the start: an update is under way
     MotherboardNotUpdated, // the channels were updated, their motherboard step ended without an update
+    NoDeviceSelected,      // one device is counted, but no device row is selected
 };
 
 // The button that closed a box: a standard OK, one of the box's own two

@@ -188,6 +188,14 @@ void VEKUpdaterWidget::removeDeviceItems(const QString& uid)
         return;
     m_informationHandler->removeFirmwareInformation(uid);
     tree->clearSelection();
+    // No row stays current either, so that choosing any row again, the
+    // one that was current included, runs the selection handler; until
+    // then the buttons have no device to update.
+    {
+        const QSignalBlocker blocker(tree);
+        tree->setCurrentItem(nullptr);
+    }
+    onDeviceTreeWidgetItemSelected(nullptr, nullptr);
 }
 
 void VEKUpdaterWidget::addConnectedDeviceItem(const FirmwareInformation& information, DeviceIdentifier deviceType,
@@ -295,9 +303,14 @@ void VEKUpdaterWidget::onDeviceTreeWidgetItemSelected(QTreeWidgetItem* itemSelec
                                                       QTreeWidgetItem* previousItemSelected)
 {
     Q_UNUSED(previousItemSelected)
-    if (!itemSelected)
-        return;
     m_updateButtons->selectionStarting();
+    if (!itemSelected) {
+        // No row: an update would have no device to aim at.
+        m_ui->pb_updateDevice->setEnabled(false);
+        m_ui->pb_updateDeviceManually->setEnabled(false);
+        m_updateButtons->selectionApplied();
+        return;
+    }
 
     QTreeWidgetItem* parentItem = itemSelected->parent();
     const int deviceType = (parentItem ? parentItem : itemSelected)->data(0, Qt::UserRole).toInt();

@@ -131,6 +131,12 @@ bool VEKUpdaterWidget::beginUpdate(QTreeWidgetItem*& row, int& deviceType)
         return false;
     }
     row = selectedDeviceRow();
+    // The buttons are disabled without a selected device row; the USB3
+    // driver follow-up starts its update without the buttons.
+    if (!row || !row->parent()) {
+        showUpdateBox(UpdateFlowBox::NoDeviceSelected);
+        return false;
+    }
     deviceType = selectedRowType(row);
     return deviceType >= 0;
 }

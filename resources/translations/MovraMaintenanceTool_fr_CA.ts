@@ -1252,5 +1252,15 @@ Une caméra ne se met pas à jour ici : ses pilotes se téléchargent à partir 
         <source>Start the update again to update the motherboard.</source>
         <translation>Relancez la mise à jour pour mettre à jour la carte mère.</translation>
     </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="159"/>
+        <source>&lt;b&gt;No device is selected.&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Aucun appareil n&apos;est sélectionné.&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="160"/>
+        <source>Select the device you want to update in the list, then try again.</source>
+        <translation>Sélectionnez dans la liste l&apos;appareil à mettre à jour, puis réessayez.</translation>
+    </message>
 </context>
 </TS>

@@ -220,6 +220,21 @@ private:
     QTimer m_timer;
 };
 
+// Presses each update button that may be pressed, as a user would: true
+// when every press was answered by a dialog, none left without a word.
+inline bool everyEnabledUpdateButtonAnswers(const Form& form)
+{
+    for (QPushButton* button : { form.update, form.manual }) {
+        if (!button->isEnabled())
+            continue;
+        DialogAnswerer user({ QStringLiteral("OK") });
+        button->click();
+        if (user.seen.isEmpty())
+            return false;
+    }
+    return true;
+}
+
 // Waits, on the dialogs the user answers, until the last one seen is a box
 // with one of the given texts.
 inline bool waitForBox(DialogAnswerer& user, const QStringList& texts, int timeoutMs)

@@ -254,6 +254,13 @@ private slots:
                         .on(form.tree->model(), &QAbstractItemModel::rowsInserted)
                         .on(form.tree->model(), &QAbstractItemModel::dataChanged)
                         .wait(road::FoundAndReadMs));
+            // Its new row is not selected: no button is left that a press
+            // would leave without an answer, until the row is chosen again.
+            QVERIFY(form.tree->selectedItems().isEmpty());
+            QVERIFY(everyEnabledUpdateButtonAnswers(form));
+            form.tree->setCurrentItem(form.typeRow(0)->child(0));
+            QVERIFY(form.update->isEnabled());
+            QVERIFY(form.manual->isEnabled());
             // A download is the program's own and goes; a chosen file stays.
             QCOMPARE(QFile::exists(QDir::homePath() + QStringLiteral("/downloads/") + FirmwareName), false);
             QCOMPARE(QFile::exists(chosen), !fromCatalogue);

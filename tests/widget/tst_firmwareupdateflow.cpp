@@ -50,6 +50,7 @@ QJsonDocument catalogue()
 
 const QString WrongPort = QStringLiteral("<b>Device not connected to the correct port.</b>");
 const QString NoDevice = QStringLiteral("<b>No device to update is connected.</b>");
+const QString NoSelection = QStringLiteral("<b>No device is selected.</b>");
 const QString MotherboardNotUpdated =
     QStringLiteral("<b>The channel(s) were updated, but the motherboard was not.</b>");
 
@@ -77,6 +78,19 @@ private:
         QTreeWidgetItem* row = typeRow->child(typeRow->childCount() - 1);
         form.tree->setCurrentItem(row);
         return row;
+    }
+
+    // A YLQSA Gen2 with an older firmware than the catalogue's: once its row
+    // is selected, both buttons may be pressed.
+    static void reportOlderYlqsa(VEKUpdaterWidget& widget, const QString& uid)
+    {
+        auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
+        infos->deviceType = nsUpdater::YLQSAGen2;
+        infos->motherboardVersion = QStringLiteral("1.0");
+        infos->channelVersion = infos->bootloaderVersion = QStringLiteral("N/A");
+        infos->name = QStringLiteral("YLQSA Gen2");
+        infos->uid = uid;
+        widget.onDeviceVersionReceived(infos);
     }
 
 private slots:
@@ -694,15 +708,7 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         Form form(&widget);
         widget.onNetworkReplyReceived(catalogue());
-        // A YLQSA Gen2 with an older firmware than the catalogue's: both
-        // buttons may be pressed.
-        auto infos = QSharedPointer<nsUpdater::DeviceCommunicationInfo>::create();
-        infos->deviceType = nsUpdater::YLQSAGen2;
-        infos->motherboardVersion = QStringLiteral("1.0");
-        infos->channelVersion = infos->bootloaderVersion = QStringLiteral("N/A");
-        infos->name = QStringLiteral("YLQSA Gen2");
-        infos->uid = QStringLiteral("04D8-F410-0102-05");
-        widget.onDeviceVersionReceived(infos);
+        reportOlderYlqsa(widget, QStringLiteral("04D8-F410-0102-05"));
         QTreeWidgetItem* row = form.typeRow(nsUpdater::YLQSAGen2)->child(0);
         form.tree->setCurrentItem(row);
         QVERIFY(form.update->isEnabled());
@@ -741,6 +747,65 @@ private slots:
         QVERIFY(form.update->isEnabled());
         QVERIFY(form.manual->isEnabled());
         QCOMPARE(lock.last().at(0).toBool(), false);
+    }
+
+    // The selected device row goes away while one counted device stays:
+    // no update button is left that a press would leave without an answer,
+    // and a device row chosen again gives both back by its rules.
+    void selectedRowGoesAway_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the selected device leaves") << "selected leaves";
+        QTest::newRow("another device leaves") << "other leaves";
+        QTest::newRow("reset while its update runs, back unselected after it") << "reset";
+    }
+
+    void selectedRowGoesAway()
+    {
+        QFETCH(QString, how);
+        VEKUpdaterWidget widget(noTransports());
+        Form form(&widget);
+        const QString selected = QStringLiteral("04D8-F410-0102-05");
+        const QString other = QStringLiteral("04D8-F410-0103-05");
+        reportOlderYlqsa(widget, selected);
+        if (how != QLatin1String("reset"))
+            reportOlderYlqsa(widget, other);
+        // Both devices offered the catalogue's firmware.
+        widget.onNetworkReplyReceived(catalogue());
+        QTreeWidgetItem* ylqsa = form.typeRow(nsUpdater::YLQSAGen2);
+        form.tree->setCurrentItem(ylqsa->child(0));
+        QVERIFY(form.update->isEnabled());
+        QVERIFY(form.manual->isEnabled());
+
+        const auto leaves = [&](const QString& uid) {
+            widget.onDeviceConnectionStatusReceived(nsUpdater::YLQSAGen2, QString(), uid, false);
+        };
+        if (how == QLatin1String("selected leaves")) {
+            leaves(selected);
+        } else if (how == QLatin1String("other leaves")) {
+            leaves(other);
+        } else {
+            // The device resets and comes back while its flow runs (its
+            // download stays under way until the test ends it).
+            QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
+            DialogAnswerer user({ QStringLiteral("OK") });
+            form.update->click();
+            QVERIFY(!form.update->isEnabled());
+            leaves(selected);
+            reportOlderYlqsa(widget, selected);
+            widget.onNetworkReplyDownloadFailedReceived(QString(), QStringLiteral("Connection refused"));
+            QCOMPARE(user.seen.size(), 1);
+        }
+        QCOMPARE(widget.connectedDeviceCount(), 1);
+        QCOMPARE(ylqsa->childCount(), 1);
+        QVERIFY(form.tree->selectedItems().isEmpty());
+        QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
+        QVERIFY(everyEnabledUpdateButtonAnswers(form));
+        QCOMPARE(requests.size(), 0);
+
+        form.tree->setCurrentItem(ylqsa->child(0));
+        QVERIFY(form.update->isEnabled());
+        QVERIFY(form.manual->isEnabled());
     }
 
     void forceExitReleasesTheLock()
@@ -899,7 +964,7 @@ private slots:
         // While the question is open: "switched" (the GQZ3 leaves, its USB3
         // driver comes in programming mode), "stayed", "second device",
         // "left", "left, other plugged", "motherboard" (a console motherboard
-        // in its place, selected).
+        // in its place, selected), "type row" (the GQZ3's type row selected).
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("answers"); // after OK; "file" chooses a firmware file
         QTest::addColumn<QString>("next");        // kind or text of the restarted flow's first dialog
@@ -926,7 +991,9 @@ private slots:
             << false << "second device" << QStringList { "OK" } << several << false << false;
         QTest::newRow("instrument left") << true << "left" << QStringList { "OK" } << NoDevice << false << false;
         QTest::newRow("instrument left, no row selected")
-            << false << "left, other plugged" << QStringList() << "" << false << false;
+            << false << "left, other plugged" << QStringList { "OK" } << NoSelection << false << false;
+        QTest::newRow("a type row selected")
+            << true << "type row" << QStringList { "OK" } << NoSelection << false << false;
         QTest::newRow("console channels never came")
             << false << "motherboard" << QStringList { "Channels", "Photometry", "OK" } << which << true << false;
     }
@@ -973,6 +1040,10 @@ private slots:
         user.onShown = [&](const DialogAnswerer::Seen& seen) {
             if (seen.title != QLatin1String("USB3.x Driver Update"))
                 return;
+            if (meanwhile == QLatin1String("type row")) {
+                form.tree->setCurrentItem(form.typeRow(nsUpdater::GQZ3));
+                return;
+            }
             if (meanwhile != QLatin1String("stayed") && meanwhile != QLatin1String("second device"))
                 widget.onDeviceConnectionStatusReceived(nsUpdater::GQZ3, QString(), gqz3, false);
             if (meanwhile == QLatin1String("switched")) {

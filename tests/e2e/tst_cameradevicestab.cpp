@@ -293,7 +293,7 @@ private slots:
             QVERIFY(shown.wait(road::UpdateMs));
             QCOMPARE(user.seen.size(), 2);
             QCOMPARE(user.seen.last().text, CompletedText);
-            // The jump is sent as the box shows: it may still be on its way.
+            // The jump went out before the box showed: it may still be on its way.
             QVERIFY(instrument->waitUntil([&] { return instrument->core().jumped(); }, StepWait::OnItsWayMs));
             QCOMPARE(m_pages.opened.size(), 1);
 

@@ -136,9 +136,7 @@ QList<SerialPortLister::Terminal> SerialPortLister::usbSerialTerminals(bool* rea
         });
     });
     std::sort(terminals.begin(), terminals.end(), [](const Terminal& a, const Terminal& b) { return a.name < b.name; });
-    struct stat folder
-    { };
-    *readable = usbSerialBus || acmDriver || ::stat(TtyClassFolder, &folder) == 0;
+    *readable = usbSerialBus || acmDriver || exists(TtyClassFolder);
 #endif
     return terminals;
 }

@@ -135,8 +135,8 @@ private:
     // Classifies a listed device and asks its installed versions.
     void readDevice(const QSharedPointer<MovraDeviceInfo>& deviceInfo);
     // The devices listed while the update ran are read once the call that
-    // ended it has returned (a communicator may still send its jump after
-    // its report).
+    // ended it has returned: the communicator that reported the end may
+    // still be handling the reply that ended it.
     void readHeldBackDevicesLater();
     // A re-find found nothing: the update ends here, as an error of its
     // communicator ends it.

@@ -136,10 +136,10 @@ private:
     }
 
     // The joint found and read, offered a newer firmware, its row selected.
-    bool selectJointWithUpdate(JointInTheWindow& rig)
+    bool selectJointWithUpdate(JointInTheWindow& rig, const QString& address = servedAddress(FirmwareName))
     {
         QTreeWidgetItem* row = waitForJoint(rig.form);
-        if (!row || !checkForUpdates(rig.widget))
+        if (!row || !checkForUpdates(rig.widget, address))
             return false;
         rig.form.tree->setCurrentItem(row);
         return true;
@@ -505,15 +505,11 @@ private slots:
             address = QUrl::fromLocalFile(local);
         else
             address.setScheme(scheme);
-        auto bus = QSharedPointer<SimUsbBus>::create();
-        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
         {
-            VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
-            Form form(&widget);
-            QTreeWidgetItem* row = waitForJoint(form);
-            QVERIFY(row);
-            QVERIFY(checkForUpdates(widget, address.toString()));
-            form.tree->setCurrentItem(row);
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            QVERIFY(selectJointWithUpdate(rig, address.toString()));
             QVERIFY(form.update->isEnabled());
             const int asked = m_server.tunnelRequests().size();
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
@@ -528,11 +524,10 @@ private slots:
             QCOMPARE(m_server.tunnelRequests().size(), asked);
             QVERIFY(!QFile::exists(QDir::homePath() + QStringLiteral("/downloads/") + FirmwareName));
             QVERIFY(!lock.isEmpty() && !lock.last().at(0).toBool());
-            QCOMPARE(joint->core().eraseCount(), 0);
-            QCOMPARE(joint->enumerations(), 1);
+            QCOMPARE(rig.joint->core().eraseCount(), 0);
+            QCOMPARE(rig.joint->enumerations(), 1);
         }
         QFile::remove(local);
-        joint.reset();
     }
 
     // A file that cannot be read is refused before anything is sent; Force

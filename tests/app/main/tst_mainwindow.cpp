@@ -39,6 +39,18 @@ bool frenchInstalled()
     return QCoreApplication::translate("MainWindow", "Exit") != QLatin1String("Exit");
 }
 
+// Qt's own French, as a standard button reads it; false without Qt's
+// translations on the machine.
+bool qtFrenchInstalled()
+{
+    return QCoreApplication::translate("QPlatformTheme", "Cancel") == QLatin1String("Annuler");
+}
+
+bool qtFrenchAvailable()
+{
+    return QTranslator().load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 QImage render(const QIcon& icon, QIcon::Mode mode = QIcon::Normal)
 {
     return icon.pixmap(QSize(32, 32), mode, QIcon::Off).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -260,6 +272,8 @@ void TestMainWindow::languageTable()
     }
     QCOMPARE(QSettings().value(QStringLiteral("Language")).toString(), storedAfter);
     QCOMPARE(frenchInstalled(), frenchAfter);
+    // Qt's own texts go along with the program's.
+    QCOMPARE(qtFrenchInstalled(), frenchAfter && qtFrenchAvailable());
     // The window keeps its language until the next start.
     QCOMPARE(w.findChild<QMenu*>("menuFile")->title(), menuFileBefore);
 }
@@ -323,9 +337,7 @@ void TestMainWindow::qtTextsFollowTheLanguage()
     QFETCH(QString, language);
     QFETCH(QString, cancel);
     QFETCH(QString, open);
-    QTranslator qtFrench;
-    if (language == QLatin1String("FRENCH")
-        && !qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (language == QLatin1String("FRENCH") && !qtFrenchAvailable())
         QSKIP("Qt's French translations are not installed (Debian: qt6-translations-l10n)");
     QVERIFY(m_environment.makeDesktopFolder());
     QSettings().setValue(QStringLiteral("Language"), language);

@@ -257,6 +257,9 @@ private slots:
         QVERIFY(heard.commands.isEmpty());
         QCOMPARE(c->isUpdating(), 0);
 
+        // Started before the update, which starts the reconnect's wait.
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(c->updateFirmware(path, d, {}));
         QCOMPARE(c->isUpdating(), 1);
         QCOMPARE(heard.commands, QList<QByteArray> { firstCommand });
@@ -264,8 +267,6 @@ private slots:
         QCOMPARE(heard.lines, lines);
         QCOMPARE(heard.clears, 1);
         if (reconnects) {
-            QElapsedTimer clock;
-            clock.start();
             // The time-out only catches a reconnect that never comes.
             QTRY_COMPARE_WITH_TIMEOUT(heard.reconnects, QStringList { d->uid() },
                                       AbstractFirmwareCommunicator::ReconnectDelayMs + 10000);

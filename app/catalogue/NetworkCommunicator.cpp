@@ -26,14 +26,6 @@ const QStringList& localCatalogueNames()
     return names;
 }
 
-// The last segment of the path as sent, decoded afterwards: decoding first
-// would let an encoded "/" choose another segment.
-QString decodedFileName(const QUrl& url)
-{
-    const QString encoded = url.fileName(QUrl::FullyEncoded);
-    return QUrl::fromPercentEncoding(encoded.toLatin1());
-}
-
 // The operating system's reason when the file cannot be written, empty once
 // it is in place. A write that stops short (a full disk) reports no error;
 // writing the rest again fails at once and names the cause.
@@ -87,10 +79,16 @@ QString NetworkCommunicator::downloadsFolder()
     return QDir::home().absolutePath() + QStringLiteral("/downloads/");
 }
 
+QString NetworkCommunicator::downloadFileName(const QUrl& url)
+{
+    const QString encoded = url.fileName(QUrl::FullyEncoded);
+    return QUrl::fromPercentEncoding(encoded.toLatin1());
+}
+
 bool NetworkCommunicator::isFirmwareOrInstallerName(const QString& fileName)
 {
     for (const QString& mark : firmwareOrInstallerMarks()) {
-        if (fileName.contains(mark))
+        if (fileName.contains(mark, Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -116,7 +114,7 @@ bool NetworkCommunicator::isAcceptableFileName(const QString& fileName)
 
 void NetworkCommunicator::onAskRequestToNetworkReceived(QUrl url, bool isJson)
 {
-    const QString fileName = decodedFileName(url);
+    const QString fileName = downloadFileName(url);
     QString refusal;
     if (!isSecureAddress(url))
         refusal = tr("Refused to download %1: only https addresses are downloaded").arg(url.toDisplayString());
@@ -145,15 +143,16 @@ void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCa
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = m_networkManager->get(request);
     m_pendingRequests.insert(
-        reply, PendingRequest { url, isJson, decodedFileName(url), timeoutSeconds, false, localCatalogue, QString() });
+        reply, PendingRequest { url, isJson, downloadFileName(url), timeoutSeconds, false, localCatalogue, QString() });
     connect(reply, &QNetworkReply::redirected, this,
             [this, reply](const QUrl& target) { onRedirected(reply, target); });
     if (!isJson) {
         // A failing reply still reports its bytes as it ends; that report
         // would show the progress dialog for a download that is over.
-        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        const QString fileName = downloadFileName(url);
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, fileName](qint64 received, qint64 total) {
             if (reply->error() == QNetworkReply::NoError)
-                emit sendNetworkReplyDownloadProgress(received, total);
+                emit sendNetworkReplyDownloadProgress(fileName, received, total);
         });
     }
 }

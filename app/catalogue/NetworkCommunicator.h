@@ -27,8 +27,13 @@ public:
     static QString localCatalogueFolder();
     // The user's home folder followed by "/downloads/".
     static QString downloadsFolder();
-    // True when the name marks a firmware file or an installer, which go to
-    // the downloads folder; every other name is a plugin file.
+    // The name a download of that address is saved and reported under: the
+    // last segment of the path as sent, decoded afterwards (decoding first
+    // would let an encoded "/" choose another segment).
+    static QString downloadFileName(const QUrl& url);
+    // True when the name marks a firmware file or an installer, whatever the
+    // case of its letters: those go to the downloads folder; every other
+    // name is a plugin file.
     static bool isFirmwareOrInstallerName(const QString& fileName);
     // A name taken from a URL may only name a file inside its folder.
     static bool isAcceptableFileName(const QString& fileName);
@@ -39,7 +44,8 @@ public:
 signals:
     void sendNetworkReply(QJsonDocument document);
     void sendNetworkReplyInfos(QString errorString);
-    void sendNetworkReplyDownloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    // The name tells which download it is, as in the signals below.
+    void sendNetworkReplyDownloadProgress(QString fileName, qlonglong bytesReceived, qlonglong bytesTotal);
     // The name is the file name the download was saved under.
     void sendNetworkReplyDownloadDone(QString fileName);
     // A file download ended without its file: refused, failed, timed out or

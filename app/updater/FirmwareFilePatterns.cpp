@@ -21,3 +21,12 @@ const QString FX3ImagePattern = QStringLiteral("*img");
 const QString QWMFirmwarePattern = QStringLiteral("QWM*.mcs");
 const QString TRZFirmwarePattern = QStringLiteral("TRZ*.mcs");
 const QString MicroscopeDriverFirmwarePattern = QStringLiteral("MovraMicroscopeDriver*.mcs");
+
+bool isProgrammableFirmwareName(const QString& fileName)
+{
+    for (const char* ending : { ".hex", ".mcs", ".img" }) {
+        if (fileName.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}

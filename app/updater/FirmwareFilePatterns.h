@@ -27,3 +27,8 @@ extern const QString FX3ImagePattern;
 extern const QString QWMFirmwarePattern;
 extern const QString TRZFirmwarePattern;
 extern const QString MicroscopeDriverFirmwarePattern;
+
+// True when a downloaded file of that name is a firmware image the program
+// can program: an Intel-HEX, MCS or FX3 image file, whatever the case of its
+// ending.
+bool isProgrammableFirmwareName(const QString& fileName);

@@ -8,11 +8,11 @@
 //
 // A press on either button starts an update afresh (startAfresh). What an
 // update carries on from the one before stays: the USB3 driver follow-up that
-// an earlier update of a GQZ3 or TV720 asked for, the mode whose flow that
-// follow-up restarts, the close lock it carries over, and the uid and file
-// name of a download still under way.
+// an earlier update of a GQZ3 or TV720 asked for, and the mode whose flow that
+// follow-up restarts.
 // The motherboard step after a channel update is the second step of the same
 // update: it sets its phase itself and does not start afresh.
+// Plugin and software downloads are not part of it: they keep their own state.
 struct FirmwareUpdateSession
 {
     // The update to start is the motherboard part of a device that has one.
@@ -27,15 +27,12 @@ struct FirmwareUpdateSession
     bool waitingForChannels = false;
     // The uid of the device to program, handed to the firmware updater.
     QString selectedDeviceUid;
-    // The file name of the download or of the chosen file (the progress headline).
+    // The file name of the download or of the chosen file (the progress
+    // headline); while downloading, the name the download is reported under.
     QString downloadFileName;
-    // The window's close lock is still on from the update before, with no
-    // progress dialog left to end it (the USB3 driver follow-up): the flow
-    // releases it unless it starts a download or an update, whose own end
-    // then releases it.
-    bool closeLockCarried = false;
-    // From a press of either button until that flow ends (its result box,
-    // a cancel, a refusal, Force Exit): the buttons are held meanwhile.
+    // From a press of either button until that flow ends (after its result
+    // box, a cancel, a refusal, Force Exit): the window's close lock and the
+    // update buttons follow this, and nothing else.
     bool running = false;
     // A firmware file of the flow is being downloaded.
     bool downloading = false;

@@ -159,9 +159,21 @@ const UpdateFlowBoxTexts Boxes[] = {
     { QMessageBox::Information, nullptr, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No device is selected.</b>"),
       QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Select the device you want to update in the list, then try again."),
       NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
+    // NotAFirmwareFile
+    { QMessageBox::Critical, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Error"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The update server's file cannot be used for programming [%1].</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget",
+                        "Only Intel-HEX (.hex), MCS (.mcs) and FX3 image (.img) files can be programmed, so it was not "
+                        "downloaded. Please contact Movra Support."),
+      NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
+    // NoFirmwareAddress
+    { QMessageBox::Critical, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Error"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The update server offers no firmware file for this device.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Nothing was downloaded. Please contact Movra Support."), NoButton,
+      NoButton, QMessageBox::Ok, QMessageBox::NoButton },
 };
 
-static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::NoDeviceSelected) + 1, "one entry per box, in order");
+static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::NoFirmwareAddress) + 1, "one entry per box, in order");
 
 } // namespace
 

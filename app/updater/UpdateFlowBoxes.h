@@ -28,6 +28,8 @@ enum class UpdateFlowBox {
     UpdateRunning,         // the firmware updater refused the start: an update is under way
     MotherboardNotUpdated, // the channels were updated, their motherboard step ended without an update
     NoDeviceSelected,      // one device is counted, but no device row is selected
+    NotAFirmwareFile,      // the catalogue's firmware address names no file the program can program, %1 its name
+    NoFirmwareAddress,     // the catalogue gives no firmware address for the choice
 };
 
 // The button that closed a box: a standard OK, one of the box's own two

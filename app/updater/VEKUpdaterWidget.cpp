@@ -11,7 +11,7 @@
 #include "app/catalogue/NetworkCommunicator.h"
 #include "app/catalogue/UpdaterInformationHandler.h"
 #include "app/dialogs/ProgressDialog.h"
-#include "app/installed/InstallerRunner.h"
+#include "app/updater/CloseLock.h"
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/DisplayTables.h"
 #include "app/updater/PaneDocuments.h"
@@ -22,6 +22,7 @@
 #include "firmware/core/ProgressMessages.h"
 #include "firmware/updater/FirmwareUpdater.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -57,6 +58,8 @@ VEKUpdaterWidget::VEKUpdaterWidget(QSharedPointer<CommunicatorFactory> transport
 {
     m_ui->setupUi(this);
     setInitialPaneDocuments(*m_ui);
+    m_closeLock = new CloseLock(this);
+    connect(m_closeLock, &CloseLock::sendDisableCloseBehavior, this, &VEKUpdaterWidget::sendDisableCloseBehavior);
     setCurrentIndex(0);
 
     QString acquisitionVersion;
@@ -286,8 +289,12 @@ void VEKUpdaterWidget::onLocalCatalogueInfosReceived(QString message)
     emit sendMessageToStatusBar(message, 0);
 }
 
-void VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived(qlonglong bytesReceived, qlonglong bytesTotal)
+void VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong bytesReceived,
+                                                              qlonglong bytesTotal)
 {
+    // A tab's download shows in the dialog only while no firmware flow has it.
+    if (!isFirmwareDownload(fileName) && (m_session.running || !m_tabDownloads.contains(fileName)))
+        return;
     const nsUpdater::ProgressRange range = nsUpdater::scaledDownloadProgress(bytesReceived, bytesTotal);
     onProgressReceived(range.value, range.maximum);
 }
@@ -297,37 +304,50 @@ void VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived(qlonglong bytesRec
 void VEKUpdaterWidget::onProgressReceived(int value, int maximum)
 {
     m_firmwareProgress->discard();
-    if (!m_progressDialog->isVisible()) {
+    if (!m_progressDialog->isVisible())
         m_progressDialog->show();
-        emit sendDisableCloseBehavior(true);
-    }
     m_progressDialog->setProgressMaximum(maximum);
     m_progressDialog->setProgressValue(value);
 }
 
+bool VEKUpdaterWidget::isFirmwareDownload(const QString& fileName) const
+{
+    return m_session.downloading && fileName == m_session.downloadFileName;
+}
+
 void VEKUpdaterWidget::onNetworkReplyDownloadDoneReceived(QString fileName)
 {
-    m_firmwareProgress->discard();
-    if (m_progressDialog->isVisible()) {
-        m_progressDialog->clearDetailsInformation();
-        m_progressDialog->close();
+    if (isFirmwareDownload(fileName)) {
+        m_session.downloading = false;
+        if (m_progressDialog->isVisible())
+            closeProgressDialog();
+        handleDownloadedFile();
+        endFlowIfIdle();
+        return;
     }
-    if (!fileName.isEmpty())
-        m_session.downloadFileName = fileName;
-    handleDownloadedFile();
+    const std::optional<TabDownloads::Kind> kind = m_tabDownloads.take(fileName);
+    if (!kind) {
+        dropUnawaitedDownload(fileName);
+        return;
+    }
+    tabDownloadEnded();
+    if (*kind == TabDownloads::Kind::Installer)
+        runInstaller(fileName);
 }
 
 void VEKUpdaterWidget::onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString)
 {
-    Q_UNUSED(fileName)
-    m_session.downloading = false;
-    if (m_progressDialog->isVisible()) {
-        m_progressDialog->clearDetailsInformation();
-        m_progressDialog->close();
+    if (isFirmwareDownload(fileName)) {
+        m_session.downloading = false;
+        closeProgressDialog();
+        showUpdateBox(UpdateFlowBox::DownloadFailed, errorString);
+        endFlowIfIdle();
+        return;
     }
+    if (!m_tabDownloads.take(fileName))
+        return;
+    tabDownloadEnded();
     showUpdateBox(UpdateFlowBox::DownloadFailed, errorString);
-    emit sendDisableCloseBehavior(false);
-    endFlowIfIdle();
 }
 
 void VEKUpdaterWidget::showDownloadTexts(const QUrl& url)
@@ -341,32 +361,24 @@ void VEKUpdaterWidget::showDownloadTexts(const QUrl& url)
     m_progressDialog->appendDetailsInformation(tr("<b>Please be patient...</b>"));
 }
 
+void VEKUpdaterWidget::closeProgressDialog()
+{
+    m_firmwareProgress->discard();
+    m_progressDialog->clearDetailsInformation();
+    m_progressDialog->close();
+}
+
+// Only a firmware file is downloaded for the firmware flow.
 void VEKUpdaterWidget::handleDownloadedFile()
 {
-    const QString path = NetworkCommunicator::downloadsFolder() + m_session.downloadFileName;
-    const bool firmwareFile = m_session.downloadFileName.contains(QLatin1String(".hex"))
-                              || m_session.downloadFileName.contains(QLatin1String(".mcs"))
-                              || m_session.downloadFileName.contains(QLatin1String(".img"));
-    if (firmwareFile) {
-        m_session.downloading = false;
-        m_session.serverMode = true;
-        startProgramming(path);
-        // Refused, nothing runs that would end the lock the download set.
-        if (!m_session.updating)
-            emit sendDisableCloseBehavior(false);
-        endFlowIfIdle();
-        return;
-    }
-    if (NetworkCommunicator::isFirmwareOrInstallerName(m_session.downloadFileName)) {
-        m_installerPath = path;
-        if (!m_installerRunner) {
-            m_installerRunner = new InstallerRunner(this);
-            connect(m_installerRunner, &InstallerRunner::sendInstallerFinished, this,
-                    &VEKUpdaterWidget::onSoftwareUpdateFinishedReceived);
-            connect(m_installerRunner, &InstallerRunner::sendInstallerStartFailed, this,
-                    [this](const QString&, const QString& message) { onInstallerStartFailedReceived(message); });
-        }
-        m_installerRunner->startInstaller(path);
-    }
-    emit sendDisableCloseBehavior(false);
+    startProgramming(NetworkCommunicator::downloadsFolder() + m_session.downloadFileName, true);
+}
+
+// A firmware file or an installer in the downloads folder is the program's
+// own, and of no use once its flow has stopped; a plugin file is whole and
+// in place.
+void VEKUpdaterWidget::dropUnawaitedDownload(const QString& fileName)
+{
+    if (NetworkCommunicator::isFirmwareOrInstallerName(fileName) && NetworkCommunicator::isAcceptableFileName(fileName))
+        QFile::remove(NetworkCommunicator::downloadsFolder() + fileName);
 }

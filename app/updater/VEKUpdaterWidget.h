@@ -3,6 +3,7 @@
 #include "app/catalogue/UpdaterInformations.h"
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/FirmwareUpdateSession.h"
+#include "app/updater/TabDownloads.h"
 #include "app/updater/UpdateFlowBoxes.h"
 #include "firmware/core/DeviceIdentifier.h"
 #include "firmware/core/FirmwareTypes.h"
@@ -24,6 +25,7 @@
 
 #include <QMessageBox>
 
+class CloseLock;
 class CommunicatorFactory;
 class QFileDialog;
 class FirmwareUpdater;
@@ -90,11 +92,11 @@ public slots:
 
     void onNetworkReplyReceived(QJsonDocument document);
     void onNetworkReplyInfosReceived(QString errorString);
-    void onNetworkReplyDownloadProgressReceived(qlonglong bytesReceived, qlonglong bytesTotal);
-    // The name is the one the catalogue client saved the file under.
+    // The names are those the catalogue client reports each download under:
+    // they tell the firmware update's download from the tabs' own.
+    void onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong bytesReceived, qlonglong bytesTotal);
     void onNetworkReplyDownloadDoneReceived(QString fileName);
-    // Ends the download's flow: the dialog closes, the error is shown, and
-    // closing is allowed again once the box is closed.
+    // The error is shown; the firmware update's download also ends its flow.
     void onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString);
     // Says, until each tab shows a catalogue from the server again, that the
     // tabs show the local catalogues.
@@ -139,7 +141,11 @@ private:
     void onSoftwaresCatalogueReceived(const QJsonObject& root);
     void onPluginsCatalogueReceived(const QJsonObject& root);
     void showDownloadTexts(const QUrl& url);
+    void closeProgressDialog();
+    bool isFirmwareDownload(const QString& fileName) const;
     void handleDownloadedFile();
+    // A download nobody waits for any more (its flow was stopped meanwhile).
+    void dropUnawaitedDownload(const QString& fileName);
 
     // Devices tab: rows and statuses (VEKUpdaterWidgetDevicesTab.cpp)
     void initializeDeviceTree();
@@ -181,9 +187,13 @@ private:
     static QString address(const QList<FirmwareInformation>& records, int position);
     QSharedPointer<MovraDeviceInfo> firstAvailableDevice(int deviceType) const;
     // One press, one update: a flow starts only when none runs, and ends
-    // once nothing of it is pending (a download, an update, a channel wait).
+    // once nothing of it is pending (a download, an update, a channel wait,
+    // the pause after a success). The flow's part of the window's close lock
+    // and the update buttons are taken and given back here, and nowhere else.
     void beginFlow();
     void endFlowIfIdle();
+    // An update's report always belongs to a flow.
+    void updateReportArrived();
     void updateFromServer();
     bool beginUpdate(QTreeWidgetItem*& row, int& deviceType);
     bool refusedForWrongPort(const DeviceTypeRules::Row& rule, const QString& firstUid);
@@ -211,12 +221,13 @@ private:
     void waitForChannels(const std::function<void()>& checkAgain);
     void startFirmwareDownload(const QList<FirmwareInformation>& records, const QString& url);
     void startMotherboardDownload(const QList<FirmwareInformation>& records);
-    void requestFirmwareFile(const QUrl& url);
-    void releaseCarriedCloseLock();
+    // Only a file the program can program is downloaded; the pause comes
+    // between the dialog's texts and the request.
+    void requestFirmwareFile(const QUrl& url, int pauseMs = 0);
     // Hands the file to the firmware updater, or shows why it refused it;
     // afterwards m_session.updating says whether an update runs (this one,
-    // or one already running).
-    void startProgramming(const QString& filePath);
+    // or one already running, whose flow the refusal leaves as it was).
+    void startProgramming(const QString& filePath, bool serverMode);
     void showProgressDialogOnce();
     void showFirmwareProgressStep(char cmd, int progress);
     // The box of an update's end, shown once the report's own call has
@@ -256,9 +267,14 @@ private:
     void setItemInstalled(QTreeWidgetItem* item, bool installed);
     void refreshPluginInstallStatus();
     void startSoftwareDownload(const QString& url);
+    void requestTabDownload(const QUrl& url, TabDownloads::Kind kind);
+    // Once a tab's download has ended, or all were dropped.
+    void tabDownloadEnded();
+    void runInstaller(const QString& fileName);
     void onInstallerStartFailedReceived(const QString& message);
 
-    QTimer* m_closeUnlockTimer = nullptr;
+    // The pause after a success box, before the flow ends.
+    QTimer* m_flowEndTimer = nullptr;
     QTimer* m_channelWaitTimer = nullptr;
 
     // The form of UpdaterWidgetUi.ui.
@@ -278,6 +294,7 @@ private:
     QSharedPointer<ProgressDialog> m_progressDialog;
     ProgressCoalescer* m_firmwareProgress = nullptr;
     std::unique_ptr<UpdateButtonsHold> m_updateButtons;
+    CloseLock* m_closeLock = nullptr;
     InstallerRunner* m_installerRunner = nullptr;
     bool m_acquisitionSoftwareInstalled = true;
     bool m_memoryManagerInstalled = true;
@@ -294,4 +311,5 @@ private:
     QStringList m_localCatalogueMarkers;
     // The firmware update under way.
     FirmwareUpdateSession m_session;
+    TabDownloads m_tabDownloads;
 };

@@ -8,10 +8,8 @@
 #include "app/dialogs/ButtonIdentifiers.h"
 #include "app/dialogs/ChoiceDialog.h"
 #include "app/dialogs/CypressChoiceDialog.h"
-#include "app/dialogs/ProgressDialog.h"
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/FirmwareFilePatterns.h"
-#include "app/updater/ProgressCoalescer.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "device/usb/UsbIds.h"
 #include "firmware/core/ProgressMessages.h"
@@ -73,9 +71,8 @@ void VEKUpdaterWidget::execFirmwareFileDialog(const QList<FirmwareInformation>& 
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return;
     const QString path = dialog->selectedFiles().first();
-    m_session.serverMode = false;
     m_session.downloadFileName = QFileInfo(path).fileName();
-    startProgramming(path);
+    startProgramming(path, false);
 }
 
 bool VEKUpdaterWidget::setManualFileFilter(int deviceType, FirmwareInformation information, QFileDialog* dialog)
@@ -314,20 +311,16 @@ void VEKUpdaterWidget::chooseMotherboardFileAfterChannels(QTreeWidgetItem* row)
         return;
     }
     const QString path = dialog.selectedFiles().first();
-    m_session.serverMode = false;
     m_session.downloadFileName = QFileInfo(path).fileName();
-    startProgramming(path);
+    startProgramming(path, false);
     if (!m_session.updating)
         motherboardNotUpdated();
 }
 
 void VEKUpdaterWidget::motherboardNotUpdated()
 {
-    m_firmwareProgress->discard();
-    m_progressDialog->clearDetailsInformation();
-    m_progressDialog->close();
+    closeProgressDialog();
     showUpdateBox(UpdateFlowBox::MotherboardNotUpdated);
-    emit sendDisableCloseBehavior(false);
 }
 
 bool VEKUpdaterWidget::askChannelsFirst()
@@ -354,8 +347,6 @@ void VEKUpdaterWidget::waitForChannelsForManual(const QStringList& filters)
 void VEKUpdaterWidget::checkChannelConnectionForManualSelection(QStringList filters)
 {
     chooseChannelFileAfterWait(filters);
-    // Whatever ended the wait, a flow that started nothing unlocks the window.
-    releaseCarriedCloseLock();
     endFlowIfIdle();
 }
 
@@ -376,6 +367,5 @@ void VEKUpdaterWidget::chooseChannelFileAfterWait(const QStringList& filters)
     m_firmwareUpdater->setWaitingForChannels(false);
     const QString path = dialog.selectedFiles().first();
     m_session.downloadFileName = QFileInfo(path).fileName();
-    m_session.serverMode = false;
-    startProgramming(path);
+    startProgramming(path, false);
 }

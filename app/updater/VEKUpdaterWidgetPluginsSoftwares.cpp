@@ -5,12 +5,14 @@
 #include "ui_UpdaterWidgetUi.h"
 
 #include "app/catalogue/CatalogueAddresses.h"
+#include "app/catalogue/NetworkCommunicator.h"
 #include "app/catalogue/UpdaterInformationHandler.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/dialogs/SoftwareChoiceDialog.h"
 #include "app/installed/InstalledPluginScanner.h"
 #include "app/installed/InstalledSoftwareReader.h"
 #include "app/installed/InstallerRunner.h"
+#include "app/updater/CloseLock.h"
 #include "app/updater/DisplayTables.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "firmware/core/ProgressMessages.h"
@@ -169,11 +171,8 @@ void VEKUpdaterWidget::onUpdatePluginClicked(bool isChecked)
         const PluginInformation information = m_informationHandler->getPluginInformation(it.key());
         if (information.name != name)
             continue;
-        for (const QString& address : information.urls) {
-            const QUrl url(address);
-            showDownloadTexts(url);
-            emit sendRequestToNetwork(url, false);
-        }
+        for (const QString& address : information.urls)
+            requestTabDownload(QUrl(address), TabDownloads::Kind::Plugin);
     }
 }
 
@@ -241,10 +240,45 @@ void VEKUpdaterWidget::onUpdateSoftwareClicked(bool isChecked)
 
 void VEKUpdaterWidget::startSoftwareDownload(const QString& url)
 {
-    const QUrl address(url);
-    m_session.downloadFileName = address.fileName(QUrl::FullyDecoded);
-    showDownloadTexts(address);
-    emit sendRequestToNetwork(address, false);
+    requestTabDownload(QUrl(url), TabDownloads::Kind::Installer);
+}
+
+// A tab's download is its own: it takes neither the firmware flow's state
+// nor, while a flow runs, the flow's dialog.
+void VEKUpdaterWidget::requestTabDownload(const QUrl& url, TabDownloads::Kind kind)
+{
+    m_tabDownloads.add(NetworkCommunicator::downloadFileName(url), kind);
+    m_closeLock->setHeld(CloseLock::TabDownloads, true);
+    if (!m_session.running)
+        showDownloadTexts(url);
+    emit sendRequestToNetwork(url, false);
+}
+
+// The dialog showed the tabs' downloads only while no firmware flow ran; it
+// goes once the last of them has ended.
+void VEKUpdaterWidget::tabDownloadEnded()
+{
+    if (!m_tabDownloads.isEmpty())
+        return;
+    m_closeLock->setHeld(CloseLock::TabDownloads, false);
+    if (!m_session.running && m_progressDialog->isVisible())
+        closeProgressDialog();
+}
+
+// The installer runs while the updater goes on; its file goes when it ends.
+void VEKUpdaterWidget::runInstaller(const QString& fileName)
+{
+    if (!NetworkCommunicator::isFirmwareOrInstallerName(fileName))
+        return;
+    m_installerPath = NetworkCommunicator::downloadsFolder() + fileName;
+    if (!m_installerRunner) {
+        m_installerRunner = new InstallerRunner(this);
+        connect(m_installerRunner, &InstallerRunner::sendInstallerFinished, this,
+                &VEKUpdaterWidget::onSoftwareUpdateFinishedReceived);
+        connect(m_installerRunner, &InstallerRunner::sendInstallerStartFailed, this,
+                [this](const QString&, const QString& message) { onInstallerStartFailedReceived(message); });
+    }
+    m_installerRunner->startInstaller(m_installerPath);
 }
 
 void VEKUpdaterWidget::onSoftwareUpdateFinishedReceived()
@@ -253,7 +287,6 @@ void VEKUpdaterWidget::onSoftwareUpdateFinishedReceived()
     if (!m_installerPath.isEmpty() && QFile::exists(m_installerPath)
         && !(m_installerRunner && m_installerRunner->isRunning(m_installerPath)))
         QFile::remove(m_installerPath);
-    emit sendDisableCloseBehavior(false);
 }
 
 void VEKUpdaterWidget::onInstallerStartFailedReceived(const QString& message)

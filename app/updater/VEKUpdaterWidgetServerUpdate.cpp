@@ -7,13 +7,16 @@
 #include "app/updater/VEKUpdaterWidget.h"
 #include "ui_UpdaterWidgetUi.h"
 
+#include "app/catalogue/NetworkCommunicator.h"
 #include "app/catalogue/UpdaterInformationHandler.h"
 #include "app/dialogs/ButtonIdentifiers.h"
 #include "app/dialogs/ChoiceDialog.h"
 #include "app/dialogs/CypressChoiceDialog.h"
 #include "app/dialogs/ProgressDialog.h"
+#include "app/updater/CloseLock.h"
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/DisplayTables.h"
+#include "app/updater/FirmwareFilePatterns.h"
 #include "app/updater/ProgressCoalescer.h"
 #include "app/updater/UpdateButtonsHold.h"
 #include "app/updater/UpdaterWidgetHelpers.h"
@@ -22,6 +25,7 @@
 #include "firmware/updater/FirmwareUpdater.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QThread>
@@ -34,7 +38,9 @@ using nsUpdater::DeviceIdentifier;
 
 namespace {
 
-constexpr int CloseUnlockDelayMs = 5000;
+// The driver may go and come back after a success: the flow, and with it the
+// close lock and the buttons, wait this long after its box.
+constexpr int FlowEndDelayMs = 5000;
 constexpr int ChannelPauseMs = 3000;
 
 const char* const CameraDriverPage = "https://www.theimagingsource.com/support/downloads-for-windows/";
@@ -60,10 +66,10 @@ void VEKUpdaterWidget::connectFirmwareUpdateFlow()
             &VEKUpdaterWidget::onUpdateDeviceManuallyClicked);
     m_updateButtons = std::make_unique<UpdateButtonsHold>(m_ui->pb_updateDevice, m_ui->pb_updateDeviceManually);
 
-    m_closeUnlockTimer = new QTimer(this);
-    m_closeUnlockTimer->setSingleShot(true);
-    m_closeUnlockTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_closeUnlockTimer, &QTimer::timeout, this, [this] { emit sendDisableCloseBehavior(false); });
+    m_flowEndTimer = new QTimer(this);
+    m_flowEndTimer->setSingleShot(true);
+    m_flowEndTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_flowEndTimer, &QTimer::timeout, this, &VEKUpdaterWidget::endFlowIfIdle);
     m_channelWaitTimer = new QTimer(this);
     m_channelWaitTimer->setSingleShot(true);
 }
@@ -108,16 +114,34 @@ QSharedPointer<MovraDeviceInfo> VEKUpdaterWidget::firstAvailableDevice(int devic
 
 void VEKUpdaterWidget::beginFlow()
 {
+    if (m_session.running)
+        return;
     m_session.running = true;
+    // A tab's download may have shown its progress: the dialog is the flow's now.
+    if (m_progressDialog->isVisible())
+        closeProgressDialog();
     m_updateButtons->hold();
+    m_closeLock->setHeld(CloseLock::FirmwareFlow, true);
 }
 
 void VEKUpdaterWidget::endFlowIfIdle()
 {
-    if (!m_session.running || m_session.downloading || m_session.updating || m_channelWaitTimer->isActive())
+    if (!m_session.running || m_session.downloading || m_session.updating || m_channelWaitTimer->isActive()
+        || m_flowEndTimer->isActive())
         return;
     m_session.running = false;
     m_updateButtons->release();
+    m_closeLock->setHeld(CloseLock::FirmwareFlow, false);
+}
+
+// Updates start only from a flow; a report without one still shows an
+// update under way, which the window must not cut off.
+void VEKUpdaterWidget::updateReportArrived()
+{
+    if (m_session.running)
+        return;
+    beginFlow();
+    m_session.updating = true;
 }
 
 bool VEKUpdaterWidget::beginUpdate(QTreeWidgetItem*& row, int& deviceType)
@@ -461,24 +485,19 @@ void VEKUpdaterWidget::checkChannelConnectionForServerSelection(QString serverLi
 {
     if (m_firmwareUpdater->isWaitingForChannels()) {
         emit sendMessageToStatusBar(shared(ProgressMessages::ChannelsConnectionNotReceived), StatusMessageMs);
-        releaseCarriedCloseLock();
         endFlowIfIdle();
         return;
     }
     emit sendMessageToStatusBar(shared(ProgressMessages::ChannelsConnectionReceived), StatusMessageMs);
-    m_session.downloadFileName = QUrl(serverLink).fileName();
-    showDownloadTexts(QUrl(serverLink));
-    // The console needs a moment on its service port before the download.
-    QThread::msleep(ChannelPauseMs);
     const QList<FirmwareInformation> channels = firmwareRecords(nsUpdater::Channels);
     m_session.selectedDeviceUid = channels.isEmpty() ? QString() : channels.first().uid;
-    requestFirmwareFile(QUrl(serverLink));
+    // The console needs a moment on its service port before the download.
+    requestFirmwareFile(QUrl(serverLink), ChannelPauseMs);
+    endFlowIfIdle();
 }
 
 void VEKUpdaterWidget::startFirmwareDownload(const QList<FirmwareInformation>& records, const QString& url)
 {
-    m_session.downloadFileName = QUrl(url).fileName();
-    showDownloadTexts(QUrl(url));
     QTreeWidgetItem* row = selectedDeviceRow();
     const int index = row && row->parent() ? row->parent()->indexOfChild(row) : 0;
     m_session.selectedDeviceUid = records.value(index).uid;
@@ -491,28 +510,30 @@ void VEKUpdaterWidget::startMotherboardDownload(const QList<FirmwareInformation>
     const QString url = DeviceTypeRules::of(type).motherboardStep == DeviceTypeRules::MotherboardStep::FirstAddress
                             ? address(records, 0)
                             : m_lightSourceMotherboardUrl;
-    m_session.downloadFileName = QUrl(url).fileName();
-    showDownloadTexts(QUrl(url));
     requestFirmwareFile(QUrl(url));
 }
 
-// The download's end releases the close lock from now on.
-void VEKUpdaterWidget::requestFirmwareFile(const QUrl& url)
+// A file that is not a firmware image would be saved where it does not
+// belong and then programmed by nothing: it is not downloaded at all.
+void VEKUpdaterWidget::requestFirmwareFile(const QUrl& url, int pauseMs)
 {
-    m_session.closeLockCarried = false;
+    m_session.downloadFileName = NetworkCommunicator::downloadFileName(url);
+    if (!isProgrammableFirmwareName(m_session.downloadFileName)) {
+        closeProgressDialog();
+        if (url.isEmpty())
+            showUpdateBox(UpdateFlowBox::NoFirmwareAddress);
+        else
+            showUpdateBox(UpdateFlowBox::NotAFirmwareFile, m_session.downloadFileName);
+        return;
+    }
+    showDownloadTexts(url);
+    if (pauseMs > 0)
+        QThread::msleep(pauseMs);
     m_session.downloading = true;
     emit sendRequestToNetwork(url, false);
 }
 
-void VEKUpdaterWidget::releaseCarriedCloseLock()
-{
-    if (!m_session.closeLockCarried)
-        return;
-    m_session.closeLockCarried = false;
-    emit sendDisableCloseBehavior(false);
-}
-
-void VEKUpdaterWidget::startProgramming(const QString& filePath)
+void VEKUpdaterWidget::startProgramming(const QString& filePath, bool serverMode)
 {
     int deviceType = nsUpdater::Channels;
     if (!m_session.waitingForChannels) {
@@ -539,13 +560,18 @@ void VEKUpdaterWidget::startProgramming(const QString& filePath)
     m_session.updating = true;
     m_session.updateEnded = false;
     const Start result = m_firmwareUpdater->startUpdate(filePath, deviceType, m_session.selectedDeviceUid,
-                                                        m_session.motherboardPhase, m_session.serverMode);
+                                                        m_session.motherboardPhase, serverMode);
     if (result == Start::UpdateRunning) {
-        // Still the running update's: its own end goes on as before.
+        // Still the running update's: its own end, and its mode, go on as
+        // before. A download is the program's own: refused, it goes.
         m_session.updating = wasUpdating;
         m_session.updateEnded = previousEnded;
-    } else if (result != Start::Started) {
-        m_session.updating = false;
+        if (serverMode)
+            QFile::remove(filePath);
+    } else {
+        m_session.serverMode = serverMode;
+        if (result != Start::Started)
+            m_session.updating = false;
     }
     switch (result) {
     case Start::NoSuchDevice: showUpdateBox(UpdateFlowBox::DeviceNotConnected); break;
@@ -556,10 +582,7 @@ void VEKUpdaterWidget::startProgramming(const QString& filePath)
     // An instrument the update cannot reach where it is connected.
     case Start::WrongLink: showWrongPortBox(); break;
     case Start::UpdateRunning: showUpdateBox(UpdateFlowBox::UpdateRunning); break;
-    case Start::Started:
-        // The update's end releases the close lock from now on.
-        m_session.closeLockCarried = false;
-        break;
+    case Start::Started: break;
     }
     m_firmwareUpdater->setWaitingForChannels(false);
 }
@@ -567,13 +590,12 @@ void VEKUpdaterWidget::startProgramming(const QString& filePath)
 void VEKUpdaterWidget::onStartMotherboardUpdateReceived()
 {
     // The channel update has ended; the motherboard's is the flow's next step.
+    updateReportArrived();
     m_session.updating = false;
     QTreeWidgetItem* row = selectedDeviceRow();
     const int deviceType = selectedRowType(row);
     if (deviceType < 0) {
         showUpdateBox(UpdateFlowBox::MotherboardStepFailed);
-        // The channel update ended here: closing is allowed again.
-        emit sendDisableCloseBehavior(false);
         endFlowIfIdle();
         return;
     }
@@ -590,11 +612,8 @@ void VEKUpdaterWidget::onStartMotherboardUpdateReceived()
 
 void VEKUpdaterWidget::showProgressDialogOnce()
 {
-    if (!m_progressDialog->isVisible()) {
-        m_closeUnlockTimer->stop();
+    if (!m_progressDialog->isVisible())
         m_progressDialog->show();
-        emit sendDisableCloseBehavior(true);
-    }
 }
 
 void VEKUpdaterWidget::onFirmwareUpdaterResponseReceived(char cmd, nsFirmware::MessageStatus status, int progress)
@@ -603,6 +622,7 @@ void VEKUpdaterWidget::onFirmwareUpdaterResponseReceived(char cmd, nsFirmware::M
     // Success is never followed by an Error box.
     if (m_session.updateEnded)
         return;
+    updateReportArrived();
     if (status == nsFirmware::InProgress) {
         showFirmwareProgressStep(cmd, progress);
         return;
@@ -620,10 +640,8 @@ void VEKUpdaterWidget::showUpdateResult(char cmd, nsFirmware::MessageStatus stat
     // Until now the update's end was still on its way: the flow went on.
     m_session.updating = false;
     if (status == nsFirmware::Error) {
-        m_progressDialog->clearDetailsInformation();
-        m_progressDialog->close();
+        closeProgressDialog();
         showUpdateBox(UpdateFlowBox::UpdateFailed, firmwareErrorText(cmd));
-        emit sendDisableCloseBehavior(false);
     } else if (!m_session.usb3FollowUp) {
         showUpdateCompleted();
     } else {
@@ -632,18 +650,13 @@ void VEKUpdaterWidget::showUpdateResult(char cmd, nsFirmware::MessageStatus stat
             showUpdateCompleted();
         } else {
             m_session.usb3FollowUp = false;
-            m_progressDialog->clearDetailsInformation();
-            m_progressDialog->close();
-            // The window stays locked into the next update; a flow that
-            // starts nothing, now or after its channel wait, unlocks it.
-            m_session.closeLockCarried = true;
-            beginFlow();
+            closeProgressDialog();
+            // The same flow goes on into the driver's update; it ends as
+            // soon as nothing of it is pending.
             if (m_session.serverMode)
                 updateFromServer();
             else
                 updateManually();
-            if (!m_channelWaitTimer->isActive())
-                releaseCarriedCloseLock();
         }
     }
     endFlowIfIdle();
@@ -688,14 +701,16 @@ QString VEKUpdaterWidget::firmwareErrorText(char cmd) const
 
 void VEKUpdaterWidget::showUpdateCompleted()
 {
-    m_progressDialog->clearDetailsInformation();
-    m_progressDialog->close();
+    closeProgressDialog();
     showUpdateBox(UpdateFlowBox::UpdateCompleted);
-    m_closeUnlockTimer->start(CloseUnlockDelayMs);
+    m_flowEndTimer->start(FlowEndDelayMs);
 }
 
 void VEKUpdaterWidget::onSendMessageToProgressDialogReceived(QString detailsInformation)
 {
+    if (m_session.updateEnded)
+        return;
+    updateReportArrived();
     m_firmwareProgress->flush();
     showProgressDialogOnce();
     m_progressDialog->appendDetailsInformation(detailsInformation);
@@ -708,22 +723,21 @@ void VEKUpdaterWidget::onModifyFileProgressDialogReceived(QString detailsInforma
 
 void VEKUpdaterWidget::onCloseProgressDialogReceived()
 {
-    m_firmwareProgress->discard();
-    m_progressDialog->clearDetailsInformation();
-    m_progressDialog->close();
+    closeProgressDialog();
 }
 
 // A firmware update under way is stopped before closing is allowed again:
-// the window must not close while packets still go to the device.
+// the window must not close while packets still go to the device. The
+// catalogue client drops every download it runs, the tabs' too.
 void VEKUpdaterWidget::onProgressForceExitReceived()
 {
     m_firmwareProgress->discard();
     emit sendForceExitToNetwork();
+    m_tabDownloads.clear();
+    tabDownloadEnded();
     m_firmwareUpdater->stopUpdate();
     m_channelWaitTimer->stop();
-    m_session.closeLockCarried = false;
     m_session.downloading = false;
     m_session.updating = false;
-    emit sendDisableCloseBehavior(false);
     endFlowIfIdle();
 }

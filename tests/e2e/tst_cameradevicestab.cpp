@@ -274,7 +274,8 @@ private slots:
             QVERIFY(!m_pages.opened.first().host().isEmpty());
             QCOMPARE(m_pages.opened.first().path(), QStringLiteral("/support/downloads-for-windows/"));
             QCOMPARE(requests.size(), 0);
-            QCOMPARE(lock.size(), 0);
+            // Held by each press alone, free once it has ended.
+            QVERIFY(lock.isEmpty() || !lock.last().at(0).toBool());
             QVERIFY(!progressDialog() || !progressDialog()->isVisible());
             QCOMPARE(user.seen.size(), 1);
 

@@ -3,6 +3,7 @@
 #include "app/dialogs/ChoiceDialog.h"
 #include "app/dialogs/CypressChoiceDialog.h"
 #include "app/dialogs/ProgressDialog.h"
+#include "app/updater/DisplayTables.h"
 #include "app/updater/VEKUpdaterWidget.h"
 #include "tests/support/FakeMachine.h"
 #include "tests/support/SignalWait.h"
@@ -10,6 +11,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -267,4 +271,33 @@ inline bool waitForDevices(Form& form, QTreeWidgetItem* typeRow, int count, int 
         .on(form.tree->model(), &QAbstractItemModel::rowsInserted)
         .on(form.tree->model(), &QAbstractItemModel::rowsRemoved)
         .wait(timeoutMs);
+}
+
+// A press on the update button of the Plugins tab ("plugin") or of the
+// Softwares tab ("software") once a catalogue, given to the widget here,
+// offers that address: the download of its file.
+inline void pressTabUpdate(VEKUpdaterWidget& widget, const QString& tab, const QString& address)
+{
+    const bool plugin = tab == QLatin1String("plugin");
+    const QString name =
+        plugin ? PluginNames.value(nsUpdater::OrvexAnalyzer) : SoftwareNames.value(nsUpdater::MovraTessaly);
+    const QJsonObject record { { QStringLiteral("Name"), name },
+                               { QStringLiteral("Version"), QStringLiteral("99.0") },
+                               { QStringLiteral("Date"), QStringLiteral("2026-01-01") },
+                               { QStringLiteral("URLS"), QJsonArray { address } } };
+    widget.onNetworkReplyReceived(QJsonDocument(
+        QJsonObject { { plugin ? QStringLiteral("Plugins") : QStringLiteral("Softwares"), 1 }, { name, record } }));
+    auto* tree = widget.findChild<QTreeWidget*>(QStringLiteral("treeWidget_") + tab);
+    tree->setCurrentItem(tree->findItems(name, Qt::MatchExactly).value(0));
+    auto* update = widget.findChild<QPushButton*>(plugin ? QStringLiteral("pb_updatePlugin")
+                                                         : QStringLiteral("pb_updateSoftware"));
+    update->click();
+}
+
+// The same, with the request going nowhere: the test reports the download's
+// progress and end itself.
+inline void requestTabDownload(VEKUpdaterWidget& widget, const QString& tab, const QString& address)
+{
+    QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
+    pressTabUpdate(widget, tab, address);
 }

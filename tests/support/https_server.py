@@ -3,6 +3,9 @@
 
 Serves the files under --root. Query parameters shape the answer:
   delay=MS   wait before answering
+  until=NAME wait, before answering, until the file NAME exists under the
+             served folder (a test writes it to release the answer), at
+             most 120 s
   status=N   answer with that HTTP status and no body
   redirect=URL  answer 302 with that address as Location
   stall=1    send the headers and a few bytes of a large body, then hold
@@ -60,6 +63,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 query.update(urllib.parse.parse_qs(f.read().strip()))
         if "delay" in query:
             time.sleep(int(query["delay"][0]) / 1000.0)
+        if "until" in query:
+            released = self.local_path(query["until"][0])
+            deadline = time.monotonic() + 120
+            while released and not os.path.exists(released) and time.monotonic() < deadline:
+                time.sleep(0.02)
         if "redirect" in query:
             self.send_response(302)
             self.send_header("Location", query["redirect"][0])

@@ -9,6 +9,7 @@
 
 #include <QtTest>
 
+#include <QFileSystemWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProgressBar>
@@ -391,20 +392,20 @@ private slots:
         }
     }
 
-    // A firmware file that finishes downloading while an update runs is not
-    // started: the window says an update is already running, stays locked,
-    // and the running update ends as it would have.
+    // A firmware file whose download nobody waits for any more (its flow
+    // was stopped meanwhile) arrives while an update runs: it is not handed
+    // over, nothing is asked of the user, the window stays locked, the
+    // running update ends as it would have, and the file goes.
     void downloadFinishedDuringAnUpdate()
     {
         const QString chosen = m_environment.filePath(QStringLiteral("Movra-HLX58_Firmware_V2.6.hex"));
         QVERIFY(!road::writeFile(chosen, road::imageOf("HLX58")).isEmpty());
         const QString second = QStringLiteral("Movra-HLX58_Firmware_V2.7.hex");
-        QVERIFY(!road::writeFile(QDir::homePath() + QStringLiteral("/downloads/") + second, road::imageOf("HLX58"))
-                     .isEmpty());
+        const QString downloaded = QDir::homePath() + QStringLiteral("/downloads/") + second;
+        QVERIFY(!road::writeFile(downloaded, road::imageOf("HLX58")).isEmpty());
         {
             JointInTheWindow rig;
             VEKUpdaterWidget& widget = rig.widget;
-            Form& form = rig.form;
             UsbInstrument* joint = rig.joint.get();
             QVERIFY(selectJointWithUpdate(rig));
             QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
@@ -415,22 +416,131 @@ private slots:
                 }
                 return !lock.isEmpty();
             };
-            DialogAnswerer user({ QStringLiteral("file:") + chosen, QStringLiteral("OK"), QStringLiteral("OK") });
-            form.manual->click();
+            DialogAnswerer user({ QStringLiteral("file:") + chosen, QStringLiteral("OK") });
+            rig.form.manual->click();
             QVERIFY(joint->waitUntil([&] { return joint->core().programmingPackets() >= 2; }, road::UpdateMs));
             widget.onNetworkReplyDownloadDoneReceived(second);
-            QCOMPARE(user.seen.size(), 2);
-            QCOMPARE(user.seen.at(1).text, RunningText);
+            QCOMPARE(user.seen.size(), 1);
+            QVERIFY(!QFile::exists(downloaded));
             QVERIFY(neverFree());
             QVERIFY(waitForBox(user, { CompletedText, FailedText }, road::UpdateMs + 10000));
-            QCOMPARE(user.seen.size(), 3);
+            QCOMPARE(user.seen.size(), 2);
             QCOMPARE(user.seen.last().text, CompletedText);
             QVERIFY(neverFree());
             QVERIFY(joint->waitUntil([&] { return joint->core().jumped(); }, StepWait::OnItsWayMs));
             QCOMPARE(joint->core().eraseCount(), 1);
         }
         QFile::remove(chosen);
-        QFile::remove(QDir::homePath() + QStringLiteral("/downloads/") + second);
+        QFile::remove(downloaded);
+    }
+
+    // Downloads of the Plugins and Softwares tabs that end while the
+    // joint's update runs, during its download or its programming, are the
+    // tabs' own: the update goes on to its success, the window stays locked
+    // and both update buttons disabled until then, and the progress dialog
+    // keeps the firmware's name.
+    void otherDownloadsDuringAnUpdate_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::addColumn<QString>("other");
+        for (const bool duringDownload : { true, false }) {
+            const char* moment = duringDownload ? "download" : "programming";
+            for (const char* other : { "plugin saved", "plugin 404", "software refused" })
+                QTest::addRow("%s during the %s", other, moment) << duringDownload << QString::fromLatin1(other);
+        }
+    }
+
+    void otherDownloadsDuringAnUpdate()
+    {
+        QFETCH(bool, duringDownload);
+        QFETCH(QString, other);
+        static int run = 0;
+        // The firmware's download is answered once the test writes this file.
+        const QString release = QStringLiteral("release-%1").arg(++run);
+        const QString chosen = m_environment.filePath(QStringLiteral("Movra-HLX58_Firmware_V2.7.hex"));
+        QVERIFY(!road::writeFile(chosen, road::imageOf("HLX58")).isEmpty());
+        const QString pluginFolder = m_environment.installRoot() + QStringLiteral("/Movra Tessaly/plugins/");
+        const QString plugin = QStringLiteral("OrvexAnalyzer.dll");
+        QVERIFY(QDir().mkpath(pluginFolder));
+        QFile::remove(pluginFolder + plugin);
+        QVERIFY(m_server.writeFile(QStringLiteral("files/") + plugin, "plugin"));
+        {
+            JointInTheWindow rig;
+            VEKUpdaterWidget& widget = rig.widget;
+            Form& form = rig.form;
+            UsbInstrument* joint = rig.joint.get();
+            QVERIFY(selectJointWithUpdate(rig, servedAddress(FirmwareName) + QStringLiteral("?until=") + release));
+            QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+            QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+            DialogAnswerer user(duringDownload ? QStringList { QStringLiteral("OK"), QStringLiteral("OK") }
+                                               : QStringList { QStringLiteral("file:") + chosen, QStringLiteral("OK"),
+                                                               QStringLiteral("OK") });
+            if (duringDownload) {
+                form.update->click();
+            } else {
+                // Programming waits at its 14th packet until the other download has ended.
+                joint->core().dropProgrammingAcks(14, 1000000);
+                form.manual->click();
+                QVERIFY(joint->waitUntil([&] { return joint->core().programmingPackets() >= 14; }, road::UpdateMs));
+            }
+            const QString headline =
+                duringDownload ? QStringLiteral("<b>Downloading</b> [%1]").arg(FirmwareName)
+                               : QStringLiteral("<b>Updating Firmware</b> [%1]").arg(QFileInfo(chosen).fileName());
+            const auto shownHeadline = [] {
+                return progressDialog()->findChild<QLabel*>(QStringLiteral("lb_updating"))->text();
+            };
+            QCOMPARE(shownHeadline(), headline);
+
+            const QString downloadFailed = QStringLiteral("<b>The download failed.</b>");
+            if (other == QLatin1String("plugin saved")) {
+                QFileSystemWatcher folder({ pluginFolder });
+                pressTabUpdate(widget, QStringLiteral("plugin"), MovraWebHost + QStringLiteral("/files/") + plugin);
+                QVERIFY(SignalWait([&] { return QFile::exists(pluginFolder + plugin); })
+                            .on(&folder, &QFileSystemWatcher::directoryChanged)
+                            .wait(10000));
+                // The client reports in order: a refused request's report
+                // comes after the plugin's end.
+                emit widget.sendRequestToNetwork(QUrl(QStringLiteral("http://127.0.0.1/barrier.json")), true);
+                QVERIFY(SignalWait([&] {
+                            return !messages.isEmpty()
+                                   && messages.last().at(0).toString().contains(QStringLiteral("barrier.json"));
+                        })
+                            .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+                            .wait(10000));
+            } else if (other == QLatin1String("plugin 404")) {
+                pressTabUpdate(widget, QStringLiteral("plugin"),
+                               MovraWebHost + QStringLiteral("/files/") + plugin + QStringLiteral("?status=404"));
+                QVERIFY(waitForBox(user, { downloadFailed }, 10000));
+            } else {
+                pressTabUpdate(widget, QStringLiteral("software"),
+                               QStringLiteral("http://127.0.0.1/MovraTessaly_Setup_9.0.exe"));
+                QVERIFY(waitForBox(user, { downloadFailed }, 10000));
+            }
+            // The update's flow is as it was.
+            QCOMPARE(lock.size(), 1);
+            QCOMPARE(lock.first().at(0).toBool(), true);
+            QVERIFY(!form.update->isEnabled());
+            QVERIFY(!form.manual->isEnabled());
+            QCOMPARE(shownHeadline(), headline);
+            QCOMPARE(joint->core().eraseCount(), duringDownload ? 0 : 1);
+
+            if (duringDownload)
+                QVERIFY(m_server.writeFile(release, "go"));
+            else
+                joint->core().dropProgrammingAcks(0, 0);
+            bool heldAtSuccess = false;
+            user.onShown = [&](const DialogAnswerer::Seen& seen) {
+                heldAtSuccess = seen.text == CompletedText && lock.size() == 1 && !form.update->isEnabled()
+                                && !form.manual->isEnabled();
+            };
+            QVERIFY(waitForBox(user, { CompletedText, FailedText }, road::UpdateMs + 10000));
+            QCOMPARE(user.seen.last().text, CompletedText);
+            QVERIFY(heldAtSuccess);
+            QVERIFY(joint->waitUntil([&] { return joint->core().jumped(); }, StepWait::OnItsWayMs));
+            QCOMPARE(joint->core().eraseCount(), 1);
+            QCOMPARE(joint->core().badFrames(), 0);
+        }
+        QFile::remove(chosen);
     }
 
     // A damaged file, downloaded or chosen, is refused before anything is
@@ -555,7 +665,8 @@ private slots:
                 QCOMPARE(
                     user.seen.at(1).text,
                     QStringLiteral("<b>Downloaded/Selected file doesn't seem to be accessible [%1].</b>").arg(missing));
-                QCOMPARE(lock.size(), 0);
+                // Held by the press alone, free once it has ended.
+                QVERIFY(lock.isEmpty() || !lock.last().at(0).toBool());
             }
 
             // Programming stalls after packet 10: the updater would re-send

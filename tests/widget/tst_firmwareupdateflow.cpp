@@ -51,6 +51,12 @@ QJsonDocument catalogue()
 const QString WrongPort = QStringLiteral("<b>Device not connected to the correct port.</b>");
 const QString NoDevice = QStringLiteral("<b>No device to update is connected.</b>");
 const QString NoSelection = QStringLiteral("<b>No device is selected.</b>");
+// A press that starts nothing holds the window only while it is handled.
+bool lockFreedAfterPress(const QSignalSpy& lock)
+{
+    return lock.isEmpty() || (lock.size() == 2 && lock.first().at(0).toBool() && !lock.last().at(0).toBool());
+}
+
 const QString MotherboardNotUpdated =
     QStringLiteral("<b>The channel(s) were updated, but the motherboard was not.</b>");
 
@@ -216,7 +222,8 @@ private slots:
         QCOMPARE(m_pages.opened.first().scheme(), QStringLiteral("https"));
         QCOMPARE(m_pages.opened.first().path(), QStringLiteral("/support/downloads-for-windows/"));
         QCOMPARE(requests.size(), 0);
-        QCOMPARE(lock.size(), 0);
+        // Held by the press alone, free once it has ended.
+        QVERIFY(lockFreedAfterPress(lock));
         QVERIFY(!progressDialog() || !progressDialog()->isVisible());
     }
 
@@ -286,7 +293,8 @@ private slots:
         QVERIFY(pressed > 0);
         QVERIFY(m_pages.opened.isEmpty());
         QCOMPARE(requests.size(), 0);
-        QCOMPARE(lock.size(), 0);
+        // Held by the press alone, free once it has ended.
+        QVERIFY(lockFreedAfterPress(lock));
     }
 
     // Rules that look at the device the firmware updater lists: a joint with
@@ -558,7 +566,8 @@ private slots:
         QCOMPARE(user.seen.size(), 2);
         QCOMPARE(user.seen.at(1).title, QStringLiteral("Error"));
         QCOMPARE(user.seen.at(1).text, text.contains(QLatin1String("%1")) ? text.arg(path) : text);
-        QCOMPARE(lock.size(), 0);
+        // Held by the press alone, free once it has ended.
+        QVERIFY(lockFreedAfterPress(lock));
     }
 
     // A downloaded firmware file that the firmware updater refuses ends the
@@ -567,11 +576,15 @@ private slots:
     {
         VEKUpdaterWidget widget(noTransports());
         selectDevice(widget, 1, QStringLiteral("Device"), QStringLiteral("04D8-F57E-0102-05"));
+        QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
         QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
-        widget.onNetworkReplyDownloadProgressReceived(10, 100);
+        widget.onUpdateDeviceClicked();
+        const QString fileName = QUrl(url(1, 0)).fileName();
+        widget.onNetworkReplyDownloadProgressReceived(fileName, 10, 100);
+        QVERIFY(progressDialog()->isVisible());
         QCOMPARE(lock.size(), 1);
         DialogAnswerer user({ QStringLiteral("OK") });
-        widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("Movra-KZR410_Firmware_V2.0.hex"));
+        widget.onNetworkReplyDownloadDoneReceived(fileName);
         QCOMPARE(user.seen.size(), 1);
         QCOMPARE(user.seen.first().text, QStringLiteral("<b>Selected device doesn't seem to be connected.</b>"));
         QVERIFY(!progressDialog()->isVisible());
@@ -696,18 +709,40 @@ private slots:
     // meanwhile does not give them back, and the flow's end does.
     void onePressOneFlow_data()
     {
+        QTest::addColumn<QString>("fileName"); // of the catalogue's address
         QTest::addColumn<QString>("end");
-        QTest::newRow("download failed") << "download failed";
-        QTest::newRow("Force Exit") << "force exit";
-        QTest::newRow("downloaded file refused") << "refused";
+        QTest::addColumn<QString>("box"); // the box that ends the flow, if any
+
+        const QString hex = QUrl(url(nsUpdater::YLQSAGen2, 0)).fileName();
+        const QString notConnected = QStringLiteral("<b>Selected device doesn't seem to be connected.</b>");
+        QTest::newRow("download failed") << hex << "download failed"
+                                         << "<b>The download failed.</b>";
+        QTest::newRow("Force Exit") << hex << "force exit" << QString();
+        QTest::newRow("downloaded file refused") << hex << "refused" << notConnected;
+        // Handed over like any Intel-HEX file (and refused here).
+        QTest::newRow(".HEX") << "T22_0.HEX"
+                              << "refused" << notConnected;
+        QTest::newRow(".zip") << "T22_0.zip"
+                              << "not downloaded"
+                              << "<b>The update server's file cannot be used for programming [T22_0.zip].</b>";
+        QTest::newRow("no address") << QString() << "not downloaded"
+                                    << "<b>The update server offers no firmware file for this device.</b>";
     }
 
     void onePressOneFlow()
     {
+        QFETCH(QString, fileName);
         QFETCH(QString, end);
+        QFETCH(QString, box);
         VEKUpdaterWidget widget(noTransports());
         Form form(&widget);
-        widget.onNetworkReplyReceived(catalogue());
+        QJsonDocument offered = catalogue();
+        QJsonObject root = offered.object();
+        QJsonObject entry = root.value(QString::number(nsUpdater::YLQSAGen2)).toObject();
+        const QString address = fileName.isEmpty() ? QString() : QStringLiteral("https://127.0.0.1:9/fw/") + fileName;
+        entry.insert(QStringLiteral("URLS"), QJsonArray { address });
+        root.insert(QString::number(nsUpdater::YLQSAGen2), entry);
+        widget.onNetworkReplyReceived(QJsonDocument(root));
         reportOlderYlqsa(widget, QStringLiteral("04D8-F410-0102-05"));
         QTreeWidgetItem* row = form.typeRow(nsUpdater::YLQSAGen2)->child(0);
         form.tree->setCurrentItem(row);
@@ -719,9 +754,25 @@ private slots:
         QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
         QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
         DialogAnswerer user({ QStringLiteral("OK") });
+        const QString downloaded = QDir::homePath() + QStringLiteral("/downloads/") + fileName;
         form.update->click();
+        if (end == QLatin1String("not downloaded")) {
+            // Nothing asked of the server, nothing saved: the flow ends with its box.
+            QCOMPARE(requests.size(), 0);
+            QCOMPARE(user.seen.size(), 1);
+            QCOMPARE(user.seen.first().text, box);
+            QVERIFY(!progressDialog()->isVisible());
+            QVERIFY(fileName.isEmpty() || !QFile::exists(downloaded));
+            QVERIFY(form.update->isEnabled());
+            QVERIFY(form.manual->isEnabled());
+            QCOMPARE(lock.size(), 2);
+            QCOMPARE(lock.last().at(0).toBool(), false);
+            return;
+        }
         QCOMPARE(requests.size(), 1);
-        widget.onProgressReceived(10, 100);
+        QCOMPARE(requests.first().at(0).toUrl(), QUrl(address));
+        widget.onNetworkReplyDownloadProgressReceived(fileName, 10, 100);
+        QVERIFY(progressDialog()->isVisible());
         QVERIFY(!form.update->isEnabled());
         QVERIFY(!form.manual->isEnabled());
         form.update->click();
@@ -738,15 +789,71 @@ private slots:
         QCOMPARE(lock.size(), 1);
 
         if (end == QLatin1String("download failed"))
-            widget.onNetworkReplyDownloadFailedReceived(QString(), QStringLiteral("Connection refused"));
+            widget.onNetworkReplyDownloadFailedReceived(fileName, QStringLiteral("Connection refused"));
         else if (end == QLatin1String("force exit"))
             progressDialog()->findChild<QPushButton*>(QStringLiteral("pb_forceExit"))->click();
         else
-            widget.onNetworkReplyDownloadDoneReceived(QUrl(url(nsUpdater::YLQSAGen2, 0)).fileName());
-        QCOMPARE(user.seen.size(), end == QLatin1String("force exit") ? 0 : 1);
+            widget.onNetworkReplyDownloadDoneReceived(fileName);
+        QCOMPARE(user.seen.size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QCOMPARE(user.seen.first().text, box);
         QVERIFY(form.update->isEnabled());
         QVERIFY(form.manual->isEnabled());
+        QCOMPARE(lock.size(), 2);
         QCOMPARE(lock.last().at(0).toBool(), false);
+    }
+
+    // A firmware download that no flow waits for any more is not handed
+    // over: arriving while an update runs, it leaves that update's flow as
+    // it was (a manual update stays manual, so its motherboard step asks for
+    // a file); arriving after Force Exit, it programs nothing. Either way
+    // nothing is asked of the user, the lock stays as it was, and the file,
+    // the program's own, goes.
+    void downloadNobodyWaitsFor_data()
+    {
+        QTest::addColumn<bool>("duringUpdate");
+        QTest::newRow("during a manual update") << true;
+        QTest::newRow("after Force Exit") << false;
+    }
+
+    void downloadNobodyWaitsFor()
+    {
+        QFETCH(bool, duringUpdate);
+        VEKUpdaterWidget widget(noTransports());
+        selectDevice(widget, nsUpdater::LightSource, QStringLiteral("LightSource"),
+                     QStringLiteral("04D8-F57E-0102-05"));
+        QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
+        QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
+        const QString fileName = QUrl(url(nsUpdater::LightSource, 4)).fileName();
+        const QString downloaded = QDir::homePath() + QStringLiteral("/downloads/") + fileName;
+        if (duringUpdate) {
+            // The channels of a manual update are being programmed.
+            widget.onFirmwareUpdaterResponseReceived(char(25), nsFirmware::InProgress, 40);
+        } else {
+            widget.onUpdateDeviceClicked();
+            QCOMPARE(requests.size(), 1);
+            progressDialog()->findChild<QPushButton*>(QStringLiteral("pb_forceExit"))->click();
+        }
+        QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        QVERIFY(QDir().mkpath(QFileInfo(downloaded).absolutePath()));
+        QFile file(downloaded);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        {
+            DialogAnswerer user({});
+            widget.onNetworkReplyDownloadDoneReceived(fileName);
+            QCOMPARE(user.seen.size(), 0);
+        }
+        QVERIFY(!QFile::exists(downloaded));
+        QCOMPARE(lock.size(), 0);
+        if (!duringUpdate)
+            return;
+
+        DialogAnswerer user({ QStringLiteral("reject"), QStringLiteral("OK") });
+        widget.onStartMotherboardUpdateReceived();
+        QVERIFY(user.seen.size() >= 1);
+        QCOMPARE(user.seen.first().kind, QStringLiteral("file"));
+        QCOMPARE(requests.size(), 0);
     }
 
     // The selected device row goes away while one counted device stays:
@@ -793,7 +900,8 @@ private slots:
             QVERIFY(!form.update->isEnabled());
             leaves(selected);
             reportOlderYlqsa(widget, selected);
-            widget.onNetworkReplyDownloadFailedReceived(QString(), QStringLiteral("Connection refused"));
+            widget.onNetworkReplyDownloadFailedReceived(QUrl(url(nsUpdater::YLQSAGen2, 0)).fileName(),
+                                                        QStringLiteral("Connection refused"));
             QCOMPARE(user.seen.size(), 1);
         }
         QCOMPARE(widget.connectedDeviceCount(), 1);
@@ -813,7 +921,7 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
         QSignalSpy network(&widget, &VEKUpdaterWidget::sendForceExitToNetwork);
-        widget.onProgressReceived(10, 100);
+        widget.onFirmwareUpdaterResponseReceived(char(3), nsFirmware::InProgress, 10);
         ProgressDialog* dialog = progressDialog();
         QVERIFY(dialog->isVisible());
         dialog->findChild<QPushButton*>(QStringLiteral("pb_forceExit"))->click();
@@ -923,35 +1031,43 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("answers"); // to the channel update's questions
+        QTest::addColumn<QString>("channels");
         QTest::addColumn<QString>("motherboard");
 
-        QTest::newRow("light source") << 15 << "LightSource" << url(17, 0);
-        QTest::newRow("KAVOR") << 16 << "KAVOR" << url(16, 0);
-        QTest::newRow("memory manager") << 7 << "EEPROM" << url(7, 0);
+        QTest::newRow("light source") << 15 << "LightSource" << QStringList() << url(15, 4) << url(17, 0);
+        QTest::newRow("KAVOR") << 16 << "KAVOR" << QStringList { "Channels" } << url(16, 3) << url(16, 0);
+        QTest::newRow("memory manager") << 7 << "EEPROM" << QStringList() << url(7, 4) << url(7, 0);
     }
 
     void motherboardStepFromTheServer()
     {
         QFETCH(int, type);
         QFETCH(QString, name);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, channels);
         QFETCH(QString, motherboard);
 
         VEKUpdaterWidget widget(noTransports());
         selectDevice(widget, type, name, QStringLiteral("04D8-F57E-0102-05"));
+        QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
         QSignalSpy requests(&widget, &VEKUpdaterWidget::sendRequestToNetwork);
         {
             // A downloaded channel file puts the flow in server mode (here
             // its start is refused).
-            DialogAnswerer user({ QStringLiteral("OK") });
-            widget.onNetworkReplyDownloadDoneReceived(QUrl(url(type, 4)).fileName());
-            QCOMPARE(user.seen.size(), 1);
+            DialogAnswerer user(answers + QStringList { QStringLiteral("OK") });
+            widget.onUpdateDeviceClicked();
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.first().at(0).toUrl().toString(), channels);
+            widget.onNetworkReplyDownloadDoneReceived(QUrl(channels).fileName());
+            QCOMPARE(user.seen.size(), answers.size() + 1);
         }
         DialogAnswerer user({});
         widget.onStartMotherboardUpdateReceived();
         QCOMPARE(user.seen.size(), 0);
-        QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().at(0).toUrl().toString(), motherboard);
-        QCOMPARE(requests.first().at(1).toBool(), false);
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.last().at(0).toUrl().toString(), motherboard);
+        QCOMPARE(requests.last().at(1).toBool(), false);
     }
 
     // A GQZ3 update that succeeded offers the USB3 driver next; OK starts
@@ -1015,11 +1131,16 @@ private slots:
         {
             // The GQZ3's update sets the follow-up; a downloaded file puts
             // the flow in server mode (here its start is refused).
-            DialogAnswerer user({ QStringLiteral("Channels"), QStringLiteral("reject"), QStringLiteral("OK") });
-            widget.onUpdateDeviceManuallyClicked();
-            if (serverMode)
+            QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
+            DialogAnswerer user(
+                { QStringLiteral("Channels"), serverMode ? QStringLiteral("OK") : QStringLiteral("reject") });
+            if (serverMode) {
+                widget.onUpdateDeviceClicked();
                 widget.onNetworkReplyDownloadDoneReceived(QUrl(url(12, 4)).fileName());
-            QCOMPARE(user.seen.size(), serverMode ? 3 : 2);
+            } else {
+                widget.onUpdateDeviceManuallyClicked();
+            }
+            QCOMPARE(user.seen.size(), 2);
         }
         const QString file = m_environment.filePath(QStringLiteral("Movra-FX3_V2.img"));
         QFile image(file);

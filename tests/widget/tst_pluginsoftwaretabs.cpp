@@ -495,14 +495,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 10000);
         // Running: the file stays, and the window may close again.
         QVERIFY(QFile::exists(downloaded));
+        QVERIFY(!progressDialog()->isVisible());
         QVERIFY(!closeLock.isEmpty());
         QCOMPARE(closeLock.last().at(0).toBool(), false);
         const int locksBefore = closeLock.size();
 
         QVERIFY(writeFile(release, "go"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(downloaded), 10000);
-        QTRY_VERIFY(closeLock.size() > locksBefore);
-        QCOMPARE(closeLock.last().at(0).toBool(), false);
+        // The installer's end leaves the window as it was.
+        QCOMPARE(closeLock.size(), locksBefore);
     }
 
     // Only HTTPS brings an installer or a plugin: any other address of the
@@ -586,6 +587,8 @@ private slots:
         QVERIFY(writeFile(folder + QStringLiteral("second.exe"),
                           "#!/bin/sh\nwhile [ ! -e '" + release.toLocal8Bit() + "' ]; do sleep 0.05; done\n"));
         VEKUpdaterWidget widget(noTransports());
+        requestTabDownload(widget, QStringLiteral("software"), QStringLiteral("https://127.0.0.1:9/first.exe"));
+        requestTabDownload(widget, QStringLiteral("software"), QStringLiteral("https://127.0.0.1:9/second.exe"));
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("first.exe"));
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("second.exe"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(folder + QStringLiteral("first.exe")), 10000);
@@ -602,6 +605,7 @@ private slots:
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
         QSignalSpy closeLock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        requestTabDownload(widget, QStringLiteral("software"), QStringLiteral("https://127.0.0.1:9/broken.exe"));
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("broken.exe"));
         QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 10000);
         QVERIFY2(messages.last().at(0).toString().contains(QStringLiteral("broken.exe could not be started")),

@@ -1339,13 +1339,17 @@ private slots:
         QCOMPARE(messages.first().at(1).toInt(), 5000);
     }
 
+    // A plugin's download holds the window from its request to its end.
     void pluginDownloadReenablesClosing()
     {
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy closeLock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
-        widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("OrvexAnalyzer.dll"));
+        requestTabDownload(widget, QStringLiteral("plugin"), QStringLiteral("https://127.0.0.1:9/OrvexAnalyzer.dll"));
         QCOMPARE(closeLock.size(), 1);
-        QCOMPARE(closeLock.first().at(0).toBool(), false);
+        QCOMPARE(closeLock.first().at(0).toBool(), true);
+        widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("OrvexAnalyzer.dll"));
+        QCOMPARE(closeLock.size(), 2);
+        QCOMPARE(closeLock.last().at(0).toBool(), false);
     }
 
     void downloadProgressShowsTheDialog()
@@ -1354,17 +1358,19 @@ private slots:
         ProgressDialog* dialog = progressDialog();
         QVERIFY(dialog);
         QVERIFY(!dialog->isVisible());
-        QSignalSpy closeLock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        requestTabDownload(widget, QStringLiteral("plugin"), QStringLiteral("https://127.0.0.1:9/OrvexAnalyzer.dll"));
+        // Another download's progress is not this one's.
+        widget.onNetworkReplyDownloadProgressReceived(QStringLiteral("Other.dll"), 10, 100);
+        QVERIFY(!dialog->isVisible());
         // Above 2 GiB: narrowed so that the bar keeps the ratio.
-        widget.onNetworkReplyDownloadProgressReceived(3000000000LL, 6000000000LL);
+        widget.onNetworkReplyDownloadProgressReceived(QStringLiteral("OrvexAnalyzer.dll"), 3000000000LL, 6000000000LL);
         QVERIFY(dialog->isVisible());
         auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progressBar"));
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(double(bar->value()) / bar->maximum(), 0.5);
-        widget.onNetworkReplyDownloadProgressReceived(6000000000LL, 6000000000LL);
+        widget.onNetworkReplyDownloadProgressReceived(QStringLiteral("OrvexAnalyzer.dll"), 6000000000LL, 6000000000LL);
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(closeLock.size(), 1);
-        QCOMPARE(closeLock.first().at(0).toBool(), true);
+        QSignalSpy closeLock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
 
         // The shown dialog is closed and emptied when the file is in, though
         // it is not the active window here.
@@ -1375,7 +1381,7 @@ private slots:
         auto* details = dialog->findChild<QTextBrowser*>(QStringLiteral("textBrowser"));
         QVERIFY(details);
         QVERIFY(details->toPlainText().isEmpty());
-        QCOMPARE(closeLock.size(), 2);
+        QCOMPARE(closeLock.size(), 1);
         QCOMPARE(closeLock.last().at(0).toBool(), false);
     }
 
@@ -1383,6 +1389,7 @@ private slots:
     {
         VEKUpdaterWidget widget(noTransports());
         ProgressDialog* dialog = progressDialog();
+        requestTabDownload(widget, QStringLiteral("plugin"), QStringLiteral("https://127.0.0.1:9/OrvexAnalyzer.dll"));
         dialog->appendDetailsInformation(QStringLiteral("kept"));
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("OrvexAnalyzer.dll"));
         QVERIFY(!dialog->isVisible());
@@ -1402,7 +1409,8 @@ private slots:
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Network Error : refused"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        widget->onNetworkReplyDownloadProgressReceived(10, 100);
+        requestTabDownload(*widget, QStringLiteral("plugin"), QStringLiteral("https://127.0.0.1:9/OrvexAnalyzer.dll"));
+        widget->onNetworkReplyDownloadProgressReceived(QStringLiteral("OrvexAnalyzer.dll"), 10, 100);
         QVERIFY(!window.close());
         widget->onNetworkReplyDownloadDoneReceived(QStringLiteral("OrvexAnalyzer.dll"));
         QVERIFY(window.close());
@@ -1419,9 +1427,11 @@ private slots:
         QVERIFY(installer.open(QIODevice::WriteOnly));
         installer.write("#!/bin/sh\ntouch '" + ran.toLocal8Bit() + "'\n");
         installer.close();
+        requestTabDownload(widget, QStringLiteral("software"),
+                           QStringLiteral("https://127.0.0.1:9/MovraTessaly_Setup_5.3.exe"));
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("MovraTessaly_Setup_5.3.exe"));
-        QCOMPARE(closeLock.size(), 1);
-        QCOMPARE(closeLock.first().at(0).toBool(), false);
+        QCOMPARE(closeLock.size(), 2);
+        QCOMPARE(closeLock.last().at(0).toBool(), false);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!installer.exists(), 10000);
     }

@@ -52,9 +52,9 @@ public slots:
         record(QStringLiteral("reply:") + QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
     }
     void onNetworkReplyInfosReceived(QString errorString) { record(QStringLiteral("infos:") + errorString); }
-    void onNetworkReplyDownloadProgressReceived(qlonglong received, qlonglong total)
+    void onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong received, qlonglong total)
     {
-        record(QStringLiteral("progress:%1/%2").arg(received).arg(total));
+        record(QStringLiteral("progress:%1:%2/%3").arg(fileName).arg(received).arg(total));
     }
     void onNetworkReplyDownloadDoneReceived(QString fileName) { record(QStringLiteral("done:") + fileName); }
     void onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString)
@@ -423,7 +423,11 @@ private slots:
         QCOMPARE(widget.matching(QStringLiteral("done:")),
                  QStringList({ QStringLiteral("done:Tool.dll"), QStringLiteral("done:first.hex") }));
         QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 0);
-        QVERIFY(!widget.matching(QStringLiteral("progress:")).isEmpty());
+        // Each download's progress under its own name.
+        const QStringList progress = widget.matching(QStringLiteral("progress:"));
+        QVERIFY(!progress.filter(QStringLiteral("progress:first.hex:")).isEmpty());
+        QVERIFY(!progress.filter(QStringLiteral("progress:Tool.dll:")).isEmpty());
+        QCOMPARE(progress.filter(QRegularExpression(QStringLiteral("^progress:(first\\.hex|Tool\\.dll):"))), progress);
         QCOMPARE(readFile(downloads() + QStringLiteral("first.hex")), QByteArray("first image"));
         QCOMPARE(readFile(newPluginFolder() + QStringLiteral("Tool.dll")), QByteArray("plugin body"));
         QVERIFY(!QFile::exists(downloads() + QStringLiteral("Tool.dll")));
@@ -552,8 +556,9 @@ private slots:
         QTest::newRow(".mcs") << "QWM_2.mcs" << false << false << toDownloads;
         QTest::newRow(".img") << "fx3.img" << false << true << toDownloads;
         QTest::newRow("mark inside the name") << "tool.exe.zip" << true << true << toDownloads;
-        QTest::newRow("upper-case mark is a plugin")
-            << "setup.EXE" << false << true << QStringList { QStringLiteral("new") };
+        // A firmware file or an installer whatever the case of its letters.
+        QTest::newRow("upper-case .EXE") << "setup.EXE" << false << true << toDownloads;
+        QTest::newRow("upper-case .HEX") << "Movra-KZR410_Firmware_V1.HEX" << true << true << toDownloads;
         QTest::newRow("plugin, both folders")
             << "Orvex.dll" << true << true << QStringList({ QStringLiteral("old"), QStringLiteral("new") });
         QTest::newRow("plugin, older folder only")

@@ -55,13 +55,42 @@ bool forEachEntry(const QByteArray& path, Visit visit)
 } // namespace
 
 #ifdef Q_OS_LINUX
+namespace {
+
+// udev's record of a terminal, named by the terminal's device number
+// ("188:0"); empty when the terminal has none (it went meanwhile).
+QByteArray udevRecordOf(const QByteArray& terminal)
+{
+    QFile number(QString::fromLatin1(QByteArray(TtyClassFolder) + '/' + terminal + "/dev"));
+    if (!number.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray device = number.readAll().trimmed();
+    return device.isEmpty() ? QByteArray() : QByteArray(UdevRecordFolder) + "/c" + device;
+}
+
+} // namespace
+
+QList<QByteArray> SerialPortLister::writtenUdevRecords(const QList<Terminal>& terminals)
+{
+    QList<QByteArray> records;
+    for (const Terminal& terminal : terminals) {
+        const QByteArray record = udevRecordOf(terminal.name);
+        if (!record.isEmpty() && exists(record))
+            records.append(record);
+    }
+    return records;
+}
+
 // QSerialPortInfo takes the ids from udev's record of the terminal, which
 // udev writes a moment after the kernel made the terminal, and which a
 // machine without udev (a container) never has. For each terminal listed
-// without its ids, the record to wait for: none when udev has recorded it
-// already, since its ids will not come then.
+// without its ids, the record to wait for: none when udev had recorded it
+// before the walk, since its ids will not come then. A record written during
+// the walk may have come after QSerialPortInfo read the terminal: it is
+// awaited all the same, and the next look, finding it, reads the port again.
 QList<QByteArray> SerialPortLister::awaitedUdevRecords(const QList<SerialPortDescription>& ports,
-                                                       const QList<Terminal>& terminals)
+                                                       const QList<Terminal>& terminals,
+                                                       const QList<QByteArray>& writtenBeforeWalk)
 {
     QList<QByteArray> records;
     for (const Terminal& terminal : terminals) {
@@ -71,12 +100,8 @@ QList<QByteArray> SerialPortLister::awaitedUdevRecords(const QList<SerialPortDes
             });
         if (described)
             continue;
-        // Named by the terminal's device number ("188:0").
-        QFile number(QString::fromLatin1(QByteArray(TtyClassFolder) + '/' + terminal.name + "/dev"));
-        if (!number.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray record = QByteArray(UdevRecordFolder) + "/c" + number.readAll().trimmed();
-        if (!exists(record))
+        const QByteArray record = udevRecordOf(terminal.name);
+        if (!record.isEmpty() && !writtenBeforeWalk.contains(record))
             records.append(record);
     }
     return records;
@@ -92,20 +117,28 @@ QList<SerialPortDescription> SerialPortLister::availablePorts() const
     bool readable = false;
     const QList<Terminal> terminals = usbSerialTerminals(&readable);
     if (!readable)
-        return describedPorts(true);
+        return walkUsbSerialPorts();
     // A terminal without ids costs the full walk again only once its set
     // changed or udev recorded it, not at every look.
     if (m_hasLooked && terminals == m_terminals
         && std::none_of(m_awaitedUdevRecords.cbegin(), m_awaitedUdevRecords.cend(), exists))
         return m_ports;
-    m_ports = terminals.isEmpty() ? QList<SerialPortDescription>() : describedPorts(true);
+    // Which records udev had written is noted before the walk: one that it
+    // writes while QSerialPortInfo walks may come too late for the walk.
+    const QList<QByteArray> writtenBeforeWalk = writtenUdevRecords(terminals);
+    m_ports = terminals.isEmpty() ? QList<SerialPortDescription>() : walkUsbSerialPorts();
     m_terminals = terminals;
-    m_awaitedUdevRecords = awaitedUdevRecords(m_ports, m_terminals);
+    m_awaitedUdevRecords = awaitedUdevRecords(m_ports, m_terminals, writtenBeforeWalk);
     m_hasLooked = true;
     return m_ports;
 #else
     return describedPorts(false);
 #endif
+}
+
+QList<SerialPortDescription> SerialPortLister::walkUsbSerialPorts() const
+{
+    return describedPorts(true);
 }
 
 QList<SerialPortLister::Terminal> SerialPortLister::usbSerialTerminals(bool* readable)

@@ -33,6 +33,11 @@ public:
 
     virtual QList<SerialPortDescription> availablePorts() const;
 
+protected:
+    // The full walk: the USB serial ports as QSerialPortInfo describes them.
+    // Tests reach into a look here (udev recording a terminal during it).
+    virtual QList<SerialPortDescription> walkUsbSerialPorts() const;
+
 private:
     // A USB serial terminal as the kernel shows it: its name and the inode
     // of its device folder, which is new whenever the device is.
@@ -45,14 +50,17 @@ private:
 
     static QList<Terminal> usbSerialTerminals(bool* readable);
     static QList<SerialPortDescription> describedPorts(bool usbSerialOnly);
+    // udev's records of the terminals that it has written already.
+    static QList<QByteArray> writtenUdevRecords(const QList<Terminal>& terminals);
     static QList<QByteArray> awaitedUdevRecords(const QList<SerialPortDescription>& ports,
-                                                const QList<Terminal>& terminals);
+                                                const QList<Terminal>& terminals,
+                                                const QList<QByteArray>& writtenBeforeWalk);
 
     mutable QMutex m_lock;
     mutable bool m_hasLooked = false;
     mutable QList<Terminal> m_terminals;
     mutable QList<SerialPortDescription> m_ports;
     // udev's records of the terminals listed without ids, where udev had not
-    // recorded them yet.
+    // recorded them before the walk that listed them.
     mutable QList<QByteArray> m_awaitedUdevRecords;
 };

@@ -588,7 +588,7 @@ bool AbstractFirmwareCommunicator::handleHexUpdateReply(QSharedPointer<MovraDevi
 
 void AbstractFirmwareCommunicator::startReconnectTimer(int delayMs)
 {
-    m_reconnectTimer->start(delayMs);
+    m_reconnectTimer->start(m_reconnectDelayOverrideMs > 0 ? m_reconnectDelayOverrideMs : delayMs);
 }
 
 void AbstractFirmwareCommunicator::startRetryTimer(QSharedPointer<MovraDeviceInfo> device, char stepCode)

@@ -76,6 +76,8 @@ public:
     // Shorter re-send timing and reply deadline for tests.
     void setRetryTiming(int intervalMs, int maxRetries);
     void setReplyTimeout(int ms);
+    // For tests: the wait for a reset device lasts ms (0: the update's own).
+    void setReconnectDelayOverride(int ms) { m_reconnectDelayOverrideMs = ms; }
     // For the fuzz target, which runs no event loop: runs at once what each
     // running timer (reconnect, re-send, reply deadline) runs when it fires.
     void fireRunningTimersForTests();
@@ -281,6 +283,7 @@ private:
 
     int m_retryIntervalMs = RetryIntervalMs;
     int m_maxRetries = MaxRetries;
+    int m_reconnectDelayOverrideMs = 0;
     int m_retryCount = 0;
     int m_maxEraseRetries = MaxEraseRetries;
     int m_eraseFailures = 0;

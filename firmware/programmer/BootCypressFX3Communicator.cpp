@@ -45,12 +45,16 @@ bool BootCypressFX3Communicator::updateFirmware(QString fileName, QSharedPointer
 
 void BootCypressFX3Communicator::onDownloadFlashProgrammerToRAMDone(int, QProcess::ExitStatus exitStatus)
 {
-    m_updating = 0;
     endStage();
     if (exitStatus != QProcess::NormalExit) {
+        m_updating = 0;
         emit sendDeviceResponseToUpdater(nsFirmware::ProgramFlash, nsFirmware::Error, 100);
         return;
     }
+    // The update goes on, through the wait for the chip to come back as the
+    // boot programmer and the I2C stage: it still runs until that stage ends
+    // (or the re-find fails, or it is stopped), so that no other update
+    // starts and arriving devices are held back meanwhile.
     emit sendClearAvailableDevices();
     startReconnectTimer(RamLoadReconnectDelayMs);
 }

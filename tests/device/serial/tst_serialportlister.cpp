@@ -78,6 +78,41 @@ QStringList qtLines(QStringList* everyName = nullptr)
     return lines;
 }
 
+// The probe's request for a look during which udev records SecondFtdi.
+const char RecordedDuringWalk[] = "look, udev recording during the walk";
+
+// The production lister, with udev at work inside its look when asked: the
+// adapter's ids and udev's record of its terminal are written once
+// QSerialPortInfo has walked the ports, before the lister looks which
+// records it awaits.
+class ListerWithUdevAtWork : public SerialPortLister
+{
+public:
+    void recordDuringNextWalk(const Adapter& adapter)
+    {
+        m_adapter = adapter;
+        m_armed = true;
+    }
+
+protected:
+    QList<SerialPortDescription> walkUsbSerialPorts() const override
+    {
+        const QList<SerialPortDescription> ports = SerialPortLister::walkUsbSerialPorts();
+        if (m_armed) {
+            m_armed = false;
+            // The tree as this process sees it, mounted over /sys and /run.
+            SysfsTree mounted { QString() };
+            if (!mounted.writeIds(m_adapter) || !mounted.addUdevRecord(m_adapter))
+                std::cout << "unrecorded" << '\n';
+        }
+        return ports;
+    }
+
+private:
+    Adapter m_adapter;
+    mutable bool m_armed = false;
+};
+
 bool writeProcFile(const char* path, const std::string& text)
 {
     FILE* file = std::fopen(path, "w");
@@ -136,9 +171,11 @@ int probe(const char* tree)
     };
     std::cout << "ready" << std::endl;
     // One lister for the whole run, as the grabber keeps it.
-    SerialPortLister lister;
+    ListerWithUdevAtWork lister;
     std::string request;
     while (std::getline(std::cin, request)) {
+        if (request == RecordedDuringWalk)
+            lister.recordDuringNextWalk(SecondFtdi);
         QStringList everyName;
         const QStringList qt = qtLines(&everyName);
         classFolderListings();
@@ -166,6 +203,8 @@ class TestSerialPortLister : public QObject
         QStringList names;
         // How often the lister listed the terminal class folder.
         int walks = -1;
+        // What the lister was asked to have written during its walk was not.
+        bool unrecorded = false;
     };
 
     QTemporaryDir m_folder;
@@ -190,10 +229,10 @@ class TestSerialPortLister : public QObject
         return true;
     }
 
-    bool look(Look* result)
+    bool look(Look* result, const QByteArray& request = "look")
     {
         m_output.clear();
-        m_probe->write("look\n");
+        m_probe->write(request + '\n');
         SignalWait answered([this] { return m_output.endsWith("done\n") || m_probe->state() == QProcess::NotRunning; });
         answered.on(m_probe.data(), &QProcess::readyReadStandardOutput).on(m_probe.data(), &QProcess::finished);
         if (!answered.wait(30000) || !m_output.endsWith("done\n"))
@@ -209,6 +248,8 @@ class TestSerialPortLister : public QObject
                 result->names = text.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             else if (text.startsWith(QLatin1String("walks ")))
                 result->walks = text.mid(6).toInt();
+            else if (text == QLatin1String("unrecorded"))
+                result->unrecorded = true;
         }
         return true;
     }
@@ -306,6 +347,57 @@ private slots:
         QVERIFY(look(&after));
         QCOMPARE(sorted(after.lister), sorted({ line(Ftdi), line(Imu), line(SecondFtdi) }));
         QCOMPARE(after.lister, after.qt);
+    }
+
+    // udev records a terminal listed without its ids while a look walks the
+    // ports, after QSerialPortInfo has read it: the look lists it without
+    // ids, the next look reads it again and lists them, and the look after
+    // that is a small one again. Whether the terminal is new in that look or
+    // was listed without ids before, the walk then being due to another
+    // adapter that went.
+    void idsRecordedDuringTheWalk_data()
+    {
+        QTest::addColumn<bool>("awaitedBefore");
+        QTest::newRow("new terminal") << false;
+        QTest::newRow("terminal awaited before") << true;
+    }
+
+    void idsRecordedDuringTheWalk()
+    {
+        QFETCH(bool, awaitedBefore);
+
+        QStringList others { line(Ftdi), line(Imu) };
+        if (awaitedBefore) {
+            QVERIFY(m_tree->plug(SecondFtdi, false));
+            Look first;
+            QVERIFY(look(&first));
+            QCOMPARE(sorted(first.lister), sorted(others + QStringList { line(SecondFtdi, false) }));
+            QVERIFY(m_tree->unplug(Ftdi));
+            others = QStringList { line(Imu) };
+        } else {
+            Look first;
+            QVERIFY(look(&first));
+            QCOMPARE(sorted(first.lister), sorted(others));
+            QVERIFY(m_tree->plug(SecondFtdi, false));
+        }
+
+        Look during;
+        QVERIFY(look(&during, RecordedDuringWalk));
+        QVERIFY(!during.unrecorded);
+        QVERIFY(during.walks > 0);
+        QCOMPARE(sorted(during.lister), sorted(others + QStringList { line(SecondFtdi, false) }));
+
+        const QStringList withIds = sorted(others + QStringList { line(SecondFtdi) });
+        Look next;
+        QVERIFY(look(&next));
+        QCOMPARE(sorted(next.lister), withIds);
+        QCOMPARE(next.lister, next.qt);
+        QVERIFY(next.walks > 0);
+
+        Look then;
+        QVERIFY(look(&then));
+        QCOMPARE(then.walks, 0);
+        QCOMPARE(sorted(then.lister), withIds);
     }
 
     // A port whose ids do not come (no udev to record them, as in a

@@ -1,12 +1,18 @@
+#include "firmware/programmer/BootCypressFX3Communicator.h"
 #include "tests/support/DeviceRecordBuilder.h"
 #include "tests/support/IntelHex.h"
 #include "tests/support/NoticeRecorder.h"
+#include "tests/support/ProgrammerScripts.h"
 #include "tests/support/PseudoRandomBytes.h"
 #include "tests/support/UpdaterRig.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <algorithm>
+#include <signal.h>
 
 using Response = UpdaterRig::Response;
 using Start = FirmwareUpdater::StartResult;
@@ -24,6 +30,8 @@ constexpr int VersionWaitMs = FirmwareUpdater::VersionWaitMs;
 constexpr int RoomMs = 10000;
 // Found and read.
 constexpr int ReadWithinMs = FirstPollMs + VersionWaitMs + RoomMs;
+// A reconnect wait that the test ends itself.
+constexpr int HeldWaitMs = 10 * 60 * 1000;
 
 sim::UsbIdentity identity(quint16 productId, quint16 release, const QString& product, quint16 vendorId = 0x04D8)
 {
@@ -688,48 +696,143 @@ private slots:
 
     // While an update runs every start is refused, nothing is made or sent
     // for it, and a device that arrives is listed but not read. Once the
-    // update has ended, that device is read and can be updated.
+    // update has ended, that device is read and can be updated. The update
+    // is a bootloader's, or the USB 3 driver's through the external
+    // programmer, caught between its two stages (the boot programmer loaded
+    // into the chip's RAM, the chip not found again yet) or in its second
+    // (the firmware written to the chip's I2C memory).
     void startRefusedWhileUpdating_data()
     {
+        QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("end");
-        QTest::newRow("Force Exit") << "force exit";
-        QTest::newRow("device not found again") << "not found again";
+        QTest::newRow("Force Exit") << "bootloader"
+                                    << "force exit";
+        QTest::newRow("device not found again") << "bootloader"
+                                                << "not found again";
+        QTest::newRow("USB 3 driver between its stages, Force Exit") << "between stages"
+                                                                     << "force exit";
+        QTest::newRow("USB 3 driver between its stages, not found again") << "between stages"
+                                                                          << "not found again";
+        QTest::newRow("USB 3 driver's second stage, Force Exit") << "second stage"
+                                                                 << "force exit";
+        QTest::newRow("USB 3 driver's second stage, its program crashed") << "second stage"
+                                                                          << "program crashed";
     }
     void startRefusedWhileUpdating()
     {
+        QFETCH(QString, running);
         QFETCH(QString, end);
+        const bool usb3Driver = running != QLatin1String("bootloader");
+        // The stand-in for the FX3 download program, in the folder "scripts"
+        // where the program looks for it.
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString previous = QDir::currentPath();
+        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QString program = QLatin1String(BootCypressFX3Communicator::Program);
+        QVERIFY(ProgrammerScripts::install(work.path(), program, ProgrammerScripts::Behaviour::Succeeds));
+
         UpdaterRig rig;
-        // A bootloader updated where it is, whose programming is never
-        // acknowledged: the update runs on, and no re-find comes that could
-        // take the late device for it.
-        auto bootloader = QSharedPointer<sim::Instrument>::create(sim::pic32BootloaderProfile());
-        bootloader->dropProgrammingAcks(1, 1000);
-        const auto updated = rig.machine->plug(usbDevice(bootloader, 7));
+        QSharedPointer<MovraDeviceInfo> updated;
+        QString image;
+        int type = 0;
+        if (usb3Driver) {
+            // The driver's chip in its boot mode.
+            updated = rig.machine->plug(usbDevice(identity(0x00F3, 1, QStringLiteral("FX3"), 0x04B4), 14));
+            image = m_dir.filePath(QStringLiteral("Movra-USB3_Firmware_V1.2.img"));
+            type = nsUpdater::DeviceIdentifier::USB3Driver;
+        } else {
+            // A bootloader updated where it is, whose programming is never
+            // acknowledged: the update runs on, and no re-find comes that
+            // could take the late device for it.
+            auto bootloader = QSharedPointer<sim::Instrument>::create(sim::pic32BootloaderProfile());
+            bootloader->dropProgrammingAcks(1, 1000);
+            updated = rig.machine->plug(usbDevice(bootloader, 7));
+            image = firmwareFile(m_dir, QStringLiteral("Any_V3.2.hex"), true);
+            type = nsUpdater::DeviceIdentifier::Bootloader;
+        }
         QVERIFY(rig.waitUntil([&] { return rig.reports.size() == 1; }, ReadWithinMs));
-        const QString image = firmwareFile(m_dir, QStringLiteral("Any_V3.2.hex"), true);
         const QString driver = firmwareFile(m_dir, QStringLiteral("NXLTV2_V3.4.hex"), true);
-        QCOMPARE(rig.updater->startUpdate(image, 3, updated->uid(), false, false), Start::Started);
+        QCOMPARE(rig.updater->startUpdate(image, type, updated->uid(), false, false), Start::Started);
         QVERIFY(rig.updater->isUpdating());
-        QPointer<AbstractFirmwareCommunicator> running = rig.updater->madeForUpdates.last();
+        QPointer<AbstractFirmwareCommunicator> updating = rig.updater->madeForUpdates.last();
+        QVERIFY(updating);
+        const int found = rig.statusesWith(FoundText).size();
+
+        QSharedPointer<MovraDeviceInfo> bootProgrammer;
+        if (usb3Driver) {
+            // The wait for the chip lasts until the test ends it, however
+            // long the devices below take to be found.
+            updating->setReconnectDelayOverride(HeldWaitMs);
+            // The RAM stage ended: the chip is dropped from the list, to come
+            // back running the boot programmer.
+            QVERIFY(rig.waitUntil(
+                [&] {
+                    return std::any_of(
+                        rig.connected.cbegin(), rig.connected.cend(),
+                        [&](const UpdaterRig::Connected& c) { return c.uid == updated->uid() && !c.connected; });
+                },
+                RoomMs));
+            QCOMPARE(ProgrammerScripts::runs(work.path(), program).size(), 1);
+            QVERIFY(rig.updater->isUpdating());
+            rig.machine->unplug(updated);
+            if (running == QLatin1String("second stage") || end == QLatin1String("force exit")) {
+                // It comes back, and is listed but not read either.
+                bootProgrammer = rig.machine->plug(usbDevice(identity(0x4720, 1, QStringLiteral("FX3"), 0x04B4), 15));
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::USB3Driver).contains(bootProgrammer),
+                    FirstPollMs + RoomMs);
+                QCOMPARE(rig.statusesWith(FoundText).size(), found);
+                QVERIFY(rig.updater->isUpdating());
+            }
+            if (running == QLatin1String("second stage")) {
+                // The reconnect wait ends at once: the boot programmer is
+                // found again and the I2C stage starts, its program running
+                // on until it is cut off.
+                QVERIFY(ProgrammerScripts::install(work.path(), program, ProgrammerScripts::Behaviour::Sleeps));
+                updating->fireRunningTimersForTests();
+                QCOMPARE(rig.reconnected, QStringList { bootProgrammer->uid() });
+                QTRY_COMPARE_WITH_TIMEOUT(ProgrammerScripts::runs(work.path(), program).size(), 1, RoomMs);
+                QCOMPARE(ProgrammerScripts::runs(work.path(), program).first(),
+                         (QStringList { "-i", image, "-t", "I2C" }));
+                QVERIFY(ProgrammerScripts::isProcessAlive(ProgrammerScripts::lastPid(work.path(), program)));
+                QVERIFY(rig.updater->isUpdating());
+            }
+        }
 
         const auto late = plugInstrument(rig, sim::nxltv2Profile(), 6);
         QTRY_COMPARE_WITH_TIMEOUT(rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::KZR410).size(), 1,
                                   ReadWithinMs);
-        QCOMPARE(rig.statusesWith(FoundText).size(), 1); // listed, not read
+        QCOMPARE(rig.statusesWith(FoundText).size(), found); // listed, not read
 
         const int made = rig.updater->updateCommunicators.size();
         QSignalSpy sent(rig.updater.data(), &FirmwareUpdater::sendCommandToDevice);
-        QCOMPARE(rig.updater->startUpdate(image, 3, updated->uid(), false, false), Start::UpdateRunning);
+        QCOMPARE(rig.updater->startUpdate(image, type, updated->uid(), false, false), Start::UpdateRunning);
+        if (bootProgrammer)
+            QCOMPARE(rig.updater->startUpdate(image, type, bootProgrammer->uid(), false, false), Start::UpdateRunning);
         QCOMPARE(rig.updater->startUpdate(driver, 1, late->uid(), false, false), Start::UpdateRunning);
         QCOMPARE(rig.updater->updateCommunicators.size(), made);
         QCOMPARE(sent.size(), 0);
         // The running update goes on.
-        QVERIFY(running && running->isUpdating());
+        QVERIFY(updating && updating->isUpdating());
+        if (running == QLatin1String("second stage"))
+            QVERIFY(ProgrammerScripts::isProcessAlive(ProgrammerScripts::lastPid(work.path(), program)));
 
-        if (end == QLatin1String("force exit"))
+        if (end == QLatin1String("force exit")) {
             rig.updater->stopUpdate();
-        else
+        } else if (end == QLatin1String("program crashed")) {
+            QCOMPARE(::kill(pid_t(ProgrammerScripts::lastPid(work.path(), program)), SIGKILL), 0);
+            QVERIFY(
+                rig.waitUntil([&] { return !rig.responses.isEmpty() && rig.responses.last().status == 1; }, RoomMs));
+            QCOMPARE(rig.responses.last(), (Response { 3, 1, 100 }));
+        } else if (usb3Driver) {
+            // The reconnect wait ends, and the chip is not back.
+            updating->fireRunningTimersForTests();
+            QCOMPARE(rig.responses.last(), (Response { 113, 1, -1 }));
+        } else {
             QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToUSB3CommunicatorReceived"));
+        }
         QVERIFY(!rig.updater->isUpdating());
         QVERIFY(rig.waitUntil([&] { return !rig.reportsOf(late->uid()).isEmpty(); }, ReadWithinMs));
         QCOMPARE(rig.reportsOf(late->uid()).first().seen.motherboardVersion, QStringLiteral("3.1"));

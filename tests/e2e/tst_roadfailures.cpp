@@ -19,6 +19,15 @@ bool anySuccess(const QList<Response>& responses)
     return false;
 }
 
+// The rows of every test here. Not a slot families_data(): a data function
+// wants its test function (tests/check_test_functions.py).
+void addFamilyRows()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("rotary joint") << "HLX58";
+    QTest::newRow("photometry driver") << "NXLTV2";
+}
+
 } // namespace
 
 // The failure roads end in an error report, never in success.
@@ -29,15 +38,8 @@ class TestRoadFailures : public QObject
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
 
-    void families_data()
-    {
-        QTest::addColumn<QString>("family");
-        QTest::newRow("rotary joint") << "HLX58";
-        QTest::newRow("photometry driver") << "NXLTV2";
-    }
-
     // One flash cell that does not take what is programmed into it.
-    void crcMismatch_data() { families_data(); }
+    void crcMismatch_data() { addFamilyRows(); }
     void crcMismatch()
     {
         QFETCH(QString, family);
@@ -65,7 +67,7 @@ private slots:
     }
 
     // Told to reset, the instrument never comes back.
-    void deviceDoesNotComeBack_data() { families_data(); }
+    void deviceDoesNotComeBack_data() { addFamilyRows(); }
     void deviceDoesNotComeBack()
     {
         QFETCH(QString, family);
@@ -88,7 +90,7 @@ private slots:
 
     // A lost acknowledgement: the packet goes again 5 s later and the update
     // carries on to its end.
-    void droppedAcknowledgementRecovered_data() { families_data(); }
+    void droppedAcknowledgementRecovered_data() { addFamilyRows(); }
     void droppedAcknowledgementRecovered()
     {
         QFETCH(QString, family);

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,8 +142,14 @@ int main(int argc, char* argv[])
     int fds[2];
     if (pipe(fds) != 0)
         return 2;
+    const pid_t parent = getpid();
     const pid_t xvfb = fork();
     if (xvfb == 0) {
+        // Xvfb ends with this program however that ends: -functions and
+        // -help leave by exit() inside qExec, without coming back here.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-nolisten", "tcp", "-screen", "0", "1024x1000x24",

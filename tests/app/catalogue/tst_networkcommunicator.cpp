@@ -335,7 +335,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("web page") << QByteArray("<html><body>Sign in to the network</body></html>");
-        QTest::newRow("cut off") << QByteArray(R"({"Firmwares": 1, "17": {"Version": ["1.)");
+        // Not a raw string: moc reads a raw string as an ordinary one, and
+        // the odd number of quotes in this one hid the test function from it.
+        QTest::newRow("cut off") << QByteArray("{\"Firmwares\": 1, \"17\": {\"Version\": [\"1.");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not an object") << QByteArray(R"(["Firmwares"])");
     }

@@ -9,6 +9,7 @@
 
 using nsZaber::StageAxes;
 using zaber::motion::Units;
+using zaber::motion::ascii::AsciiSerialLink;
 using namespace nsZaber::nsJoystick;
 
 namespace {
@@ -522,11 +523,20 @@ private slots:
         QSignalSpy confirmed(rig.handler.data(), &SerialZaberDeviceHandler::sendAxisPositionConfirmationToController);
         QSignalSpy limits(rig.handler.data(), &SerialZaberDeviceHandler::sendAxisLimitsToController);
         rig.chain.clearCommands();
+        QElapsedTimer clock;
+        clock.start();
         rig.run([&] {
             rig.handler->onSetAxisAbsolutePositionReceived(rig.record, StageAxes::X, 10.0);
             rig.handler->onGetAxisLimitsReceived(rig.record, StageAxes::X);
             rig.handler->onResetAxisToHomeReceived(rig.record, StageAxes::X);
         });
+        const qint64 elapsedMs = clock.elapsed();
+        // A vanished chain sees nothing, its polls for the idle state
+        // included, so only the time tells them: failing on a lost port takes
+        // next to none, and a wait for an idle state that never comes ends
+        // at its deadline, not before.
+        if (failure == "vanish")
+            QVERIFY2(elapsedMs < AsciiSerialLink::IdleTimeoutMs, qPrintable(QString::number(elapsedMs)));
         // The chain reads in its own thread: the last request may still be
         // on its way.
         QTRY_COMPARE_WITH_TIMEOUT(rig.chain.textsTo(SimZaberChain::XYAddress), seen, 10000);

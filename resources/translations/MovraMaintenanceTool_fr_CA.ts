@@ -1262,5 +1262,21 @@ Une caméra ne se met pas à jour ici : ses pilotes se téléchargent à partir 
         <source>Select the device you want to update in the list, then try again.</source>
         <translation>Sélectionnez dans la liste l&apos;appareil à mettre à jour, puis réessayez.</translation>
     </message>
+    <message>
+        <source>&lt;b&gt;The update server&apos;s file cannot be used for programming [%1].&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Le fichier du serveur de mises à jour ne peut pas servir à la programmation [%1].&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Only Intel-HEX (.hex), MCS (.mcs) and FX3 image (.img) files can be programmed, so it was not downloaded. Please contact Movra Support.</source>
+        <translation>Seuls les fichiers Intel-HEX (.hex), MCS (.mcs) et les images FX3 (.img) peuvent être programmés : il n&apos;a donc pas été téléchargé. Veuillez communiquer avec le soutien Movra.</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;The update server offers no firmware file for this device.&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Le serveur de mises à jour n&apos;offre aucun fichier de micrologiciel pour cet appareil.&lt;/b&gt;</translation>
+    </message>
+    <message>
+        <source>Nothing was downloaded. Please contact Movra Support.</source>
+        <translation>Rien n&apos;a été téléchargé. Veuillez communiquer avec le soutien Movra.</translation>
+    </message>
 </context>
 </TS>

@@ -1,3 +1,4 @@
+#include "device/stage/AsciiSerialLink.h"
 #include "device/stage/Connection.h"
 #include "device/stage/Device.h"
 #include "device/stage/MotionLibException.h"
@@ -9,6 +10,7 @@
 
 using zaber::motion::MotionLibException;
 using zaber::motion::Units;
+using zaber::motion::ascii::AsciiSerialLink;
 using zaber::motion::ascii::Connection;
 using zaber::motion::ascii::Device;
 
@@ -126,7 +128,14 @@ private slots:
         else if (failure == "closed")
             connection.reset();
         chain.clearCommands();
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY_THROWS_EXCEPTION(MotionLibException, call());
+        // A lost port sees nothing, its polls for the idle state included:
+        // only the time tells a call that fails at once from one that waits
+        // for an idle state that never comes, until that wait's deadline.
+        if (failure == "vanish")
+            QVERIFY2(clock.elapsed() < AsciiSerialLink::IdleTimeoutMs, qPrintable(QString::number(clock.elapsed())));
         // The chain reads in its own thread: what was written may still be
         // on its way.
         const QList<QByteArray> texts = seen.isEmpty() ? QList<QByteArray>() : QList<QByteArray> { seen };

@@ -140,10 +140,10 @@ const UpdateFlowBoxTexts Boxes[] = {
       nullptr, NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton, "LightsourceChannelCommunicator" },
     // NoDeviceConnected
     { QMessageBox::Information, nullptr,
-      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No device to update is connected.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No instrument that this program updates is connected.</b>"),
       QT_TRANSLATE_NOOP("VEKUpdaterWidget",
-                        "Connect the device you want to update, then try again.\n\nA camera is not updated here: "
-                        "its drivers can be downloaded from %1"),
+                        "Connect the instrument you want to update, then try again.\n\nA camera is not updated by "
+                        "this program: its drivers can be downloaded from the camera vendor's page, %1"),
       NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
     // UpdateRunning
     { QMessageBox::Warning, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Updating Firmware"),

@@ -19,13 +19,6 @@ const QStringList& firmwareOrInstallerMarks()
     return marks;
 }
 
-const QStringList& localCatalogueNames()
-{
-    static const QStringList names = { QStringLiteral("firmwares_admin.json"), QStringLiteral("softwares.json"),
-                                       QStringLiteral("plugins.json") };
-    return names;
-}
-
 // The operating system's reason when the file cannot be written, empty once
 // it is in place. A write that stops short (a full disk) reports no error;
 // writing the rest again fails at once and names the cause.
@@ -99,6 +92,20 @@ bool NetworkCommunicator::isSecureAddress(const QUrl& url)
     return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+const QStringList& NetworkCommunicator::localCatalogueNames()
+{
+    static const QStringList names = { QStringLiteral("firmwares_admin.json"), QStringLiteral("softwares.json"),
+                                       QStringLiteral("plugins.json") };
+    return names;
+}
+
+QString NetworkCommunicator::missingLocalCataloguesText(const QStringList& fileNames)
+{
+    return tr("The local copies of the catalogues were not found (looked for %1 in %2): the versions they give cannot "
+              "be shown.")
+        .arg(fileNames.join(QStringLiteral(", ")), QDir::toNativeSeparators(localCatalogueFolder()));
+}
+
 bool NetworkCommunicator::isAcceptableFileName(const QString& fileName)
 {
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
@@ -124,9 +131,9 @@ void NetworkCommunicator::onAskRequestToNetworkReceived(QUrl url, bool isJson)
     if (refusal.isEmpty())
         sendRequest(url, isJson);
     else if (isJson)
-        emit sendNetworkReplyInfos(refusal);
+        reportFailure({ refusal, false });
     else
-        reportDownloadFailure(fileName, refusal);
+        reportDownloadFailure(fileName, { refusal, false });
 }
 
 void NetworkCommunicator::sendRequest(const QUrl& url, bool isJson, bool localCatalogue)
@@ -176,10 +183,11 @@ QString NetworkCommunicator::redirectRefusal(const QUrl& from, const QUrl& to)
         .arg(from.toDisplayString(), to.toDisplayString());
 }
 
-void NetworkCommunicator::requestLocalCatalogues()
+void NetworkCommunicator::requestLocalCatalogues(FallbackCause cause)
 {
     m_fallbackAllowed = false;
     m_localCatalogueLoaded = false;
+    m_fallbackCause = cause;
     const QString folder = localCatalogueFolder();
     QStringList present;
     QStringList missing;
@@ -187,9 +195,7 @@ void NetworkCommunicator::requestLocalCatalogues()
         (QFileInfo(folder + QLatin1Char('/') + name).isFile() ? present : missing).append(name);
     // Started from another folder than its own, the program finds none.
     if (!missing.isEmpty())
-        emit sendLocalCatalogueInfos(tr("The local copies of the catalogues were not found (looked for %1 in %2): "
-                                        "the versions they give cannot be shown.")
-                                         .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)));
+        emit sendLocalCatalogueInfos(missingLocalCataloguesText(missing), missing);
     m_localCataloguesLeft = int(present.size());
     for (const QString& name : present)
         sendRequest(QUrl::fromLocalFile(folder + QLatin1Char('/') + name), true, true);
@@ -199,7 +205,7 @@ void NetworkCommunicator::onLocalCatalogueEnded(bool loaded)
 {
     m_localCatalogueLoaded = m_localCatalogueLoaded || loaded;
     if (--m_localCataloguesLeft == 0 && m_localCatalogueLoaded)
-        emit sendLocalCataloguesLoaded();
+        emit sendLocalCataloguesLoaded(m_fallbackCause);
 }
 
 void NetworkCommunicator::onForceExitReceived()
@@ -223,31 +229,46 @@ void NetworkCommunicator::abortReply(QNetworkReply* reply)
 }
 
 // The network layer calls a time-out a cancelled operation, as it calls a
-// forced exit; the user is told which it was.
-QString NetworkCommunicator::errorText(QNetworkReply* reply, const PendingRequest& request) const
+// forced exit; the user is told which it was. Only a reply that failed on
+// the network, or timed out, is a network error.
+NetworkCommunicator::Failure NetworkCommunicator::failure(QNetworkReply* reply, const PendingRequest& request) const
 {
+    // Only a redirection is refused on the way: the server answered.
     if (!request.refusal.isEmpty())
-        return request.refusal;
+        return { request.refusal, false, true };
     // A redirection to neither http nor https is refused by the network
     // layer itself, before it is offered here, with a text that names nothing.
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const bool answered = statusCode.isValid();
+    const int status = statusCode.toInt();
     const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
     if (status >= 300 && status < 400 && location.isValid() && !isSecureAddress(reply->url().resolved(location)))
-        return redirectRefusal(request.address, reply->url().resolved(location));
+        return { redirectRefusal(request.address, reply->url().resolved(location)), false, true };
+    if (request.forcedExit)
+        return { tr("The transfer of %1 was stopped at the user's request").arg(request.address.toDisplayString()),
+                 false, answered };
     const bool timedOut =
-        !request.forcedExit
-        && (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError);
+        reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
     if (!timedOut)
-        return reply->errorString();
-    return tr("Nothing received from %1 for %2 s: the transfer was stopped")
-        .arg(reply->url().toDisplayString())
-        .arg(request.timeoutSeconds);
+        return { reply->errorString(), true, answered };
+    return { tr("Nothing received from %1 for %2 s: the transfer was stopped")
+                 .arg(reply->url().toDisplayString())
+                 .arg(request.timeoutSeconds),
+             true, answered };
 }
 
-void NetworkCommunicator::reportDownloadFailure(const QString& fileName, const QString& errorString)
+void NetworkCommunicator::reportFailure(const Failure& failure)
 {
-    emit sendNetworkReplyInfos(errorString);
-    emit sendNetworkReplyDownloadFailed(fileName, errorString);
+    if (failure.network)
+        emit sendNetworkReplyInfos(failure.text);
+    else
+        emit sendNetworkReplyMessage(failure.text);
+}
+
+void NetworkCommunicator::reportDownloadFailure(const QString& fileName, const Failure& failure)
+{
+    reportFailure(failure);
+    emit sendNetworkReplyDownloadFailed(fileName, failure.text);
 }
 
 void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
@@ -261,16 +282,16 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
     m_pendingRequests.erase(pending);
 
     if (reply->error() != QNetworkReply::NoError) {
-        const QString error = errorText(reply, request);
+        const Failure failed = failure(reply, request);
         if (request.localCatalogue)
-            emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, error));
+            emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, failed.text), { request.fileName });
         else if (request.isJson || request.forcedExit)
-            emit sendNetworkReplyInfos(error);
+            reportFailure(failed);
         else
-            reportDownloadFailure(request.fileName, error);
+            reportDownloadFailure(request.fileName, failed);
         // A request the user stopped says nothing of the server.
         if (request.isJson && m_fallbackAllowed && !request.forcedExit)
-            requestLocalCatalogues();
+            requestLocalCatalogues(failed.answered ? FallbackCause::NotACatalogue : FallbackCause::ServerUnreachable);
         if (request.localCatalogue)
             onLocalCatalogueEnded(false);
     } else if (request.isJson) {
@@ -280,7 +301,7 @@ void NetworkCommunicator::onNetworkReplyReceived(QNetworkReply* reply)
         if (error.isEmpty())
             emit sendNetworkReplyDownloadDone(request.fileName);
         else
-            reportDownloadFailure(request.fileName, error);
+            reportDownloadFailure(request.fileName, { error, false });
     }
     reply->close();
     reply->deleteLater();
@@ -295,12 +316,13 @@ void NetworkCommunicator::onCatalogueReceived(QNetworkReply* reply, const Pendin
     if (readable) {
         emit sendNetworkReply(document);
     } else if (request.localCatalogue) {
-        emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, tr("it is not a catalogue")));
+        emit sendLocalCatalogueInfos(localCatalogueUnreadable(reply, tr("it is not a catalogue")),
+                                     { request.fileName });
     } else {
-        emit sendNetworkReplyInfos(tr("The update server's answer could not be read: %1 did not return a catalogue")
-                                       .arg(reply->url().toDisplayString()));
+        emit sendNetworkReplyMessage(tr("The update server's answer could not be read: %1 did not return a catalogue")
+                                         .arg(reply->url().toDisplayString()));
         if (m_fallbackAllowed)
-            requestLocalCatalogues();
+            requestLocalCatalogues(FallbackCause::NotACatalogue);
     }
     if (request.localCatalogue)
         onLocalCatalogueEnded(readable);

@@ -100,8 +100,14 @@ void MainWindow::initialize()
     catalogueNotice->setWordWrap(true);
     catalogueNotice->setTextFormat(Qt::PlainText);
     catalogueNotice->setContentsMargins(NoticeMargin, NoticeMargin, NoticeMargin, 0);
+    // Its room is kept while it is hidden: coming and going, it moves
+    // nothing of the tabs.
+    QSizePolicy policy = catalogueNotice->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    catalogueNotice->setSizePolicy(policy);
     catalogueNotice->hide();
     ui->verticalLayout->addWidget(catalogueNotice);
+    reserveCatalogueNoticeRoom();
     // The notice as high as its lines; the tabs take the rest.
     ui->verticalLayout->setStretch(0, 1);
     connect(updaterWidget.data(), &VEKUpdaterWidget::sendLocalCataloguesNotice, this,
@@ -115,6 +121,21 @@ void MainWindow::installQtTranslation()
     if (qtTranslator.load(nsUpdater::FrenchLocale, nsUpdater::QtTranslationName, QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtTranslator);
+}
+
+// As high as the tallest notice the widget may show in this run, at the
+// window's fixed width, in the style it is drawn in. A notice taller still
+// (several at once) takes more room when it comes.
+void MainWindow::reserveCatalogueNoticeRoom()
+{
+    catalogueNotice->ensurePolished();
+    int height = 0;
+    for (const QString& notice : VEKUpdaterWidget::possibleCatalogueNotices()) {
+        catalogueNotice->setText(notice);
+        height = qMax(height, catalogueNotice->heightForWidth(width()));
+    }
+    catalogueNotice->clear();
+    catalogueNotice->setMinimumHeight(height);
 }
 
 void MainWindow::updateStatusBar(const QString& message, int timeout)

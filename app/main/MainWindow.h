@@ -26,7 +26,8 @@ public:
 public slots:
     void updateStatusBar(const QString& message, int timeout = 0);
     void onDisableCloseBehaviorReceived(bool disable);
-    // Shown whole above the status bar, beside its messages; empty hides it.
+    // Shown whole above the status bar, beside its messages, in room kept
+    // for it; empty hides it.
     void onLocalCataloguesNoticeReceived(const QString& notice);
 
 protected:
@@ -44,6 +45,8 @@ private:
     void changeLanguage(bool toFrench);
     // Installs Qt's own French texts, searched after the program's.
     void installQtTranslation();
+    // Keeps room for the catalogue notice, whether it is shown or not.
+    void reserveCatalogueNoticeRoom();
 
     Ui::MainWindow* ui;
     QTranslator translator;

@@ -125,9 +125,10 @@ const UpdateFlowBoxTexts Boxes[] = {
     // DownloadFailed
     { QMessageBox::Critical, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Error"),
       QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The download failed.</b>"),
-      QT_TRANSLATE_NOOP("VEKUpdaterWidget",
-                        "Please verify your network connection and try again.\n\nError information : %1"),
-      NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
+      // Not only the network's: a refused address or a file that cannot be
+      // saved fails a download too, and the reason says which.
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Nothing was installed or programmed.\n\nError information : %1"), NoButton,
+      NoButton, QMessageBox::Ok, QMessageBox::NoButton },
     // WrongPortDetected
     { QMessageBox::Warning, QT_TRANSLATE_NOOP("FirmwareUpdater", "Wrong port detected"), nullptr, nullptr, NoButton,
       NoButton, QMessageBox::Ok, QMessageBox::NoButton, "FirmwareUpdater", &ProgressMessages::WrongPortDetected },
@@ -140,10 +141,10 @@ const UpdateFlowBoxTexts Boxes[] = {
       nullptr, NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton, "LightsourceChannelCommunicator" },
     // NoDeviceConnected
     { QMessageBox::Information, nullptr,
-      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No device to update is connected.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>No instrument that this program updates is connected.</b>"),
       QT_TRANSLATE_NOOP("VEKUpdaterWidget",
-                        "Connect the device you want to update, then try again.\n\nA camera is not updated here: "
-                        "its drivers can be downloaded from %1"),
+                        "Connect the instrument you want to update, then try again.\n\nA camera is not updated by "
+                        "this program: its drivers can be downloaded from the camera vendor's page, %1"),
       NoButton, NoButton, QMessageBox::Ok, QMessageBox::NoButton },
     // UpdateRunning
     { QMessageBox::Warning, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Updating Firmware"),

@@ -24,7 +24,7 @@ enum class UpdateFlowBox {
     DownloadFailed,        // a download ended without its file, %1 the error
     WrongPortDetected,     // the firmware updater found a USB 3 instrument on a plain USB port
     ChannelsNotProgrammed, // the channels acknowledged records they were never sent
-    NoDeviceConnected,     // no counted device (a camera alone, or nothing), %1 the camera maker's page
+    NoDeviceConnected,     // no counted instrument (a camera alone, or nothing), %1 the camera maker's page
     UpdateRunning,         // the firmware updater refused the start: an update is under way
     MotherboardNotUpdated, // the channels were updated, their motherboard step ended without an update
     NoDeviceSelected,      // one device is counted, but no device row is selected

@@ -22,12 +22,16 @@
 #include "firmware/core/ProgressMessages.h"
 #include "firmware/updater/FirmwareUpdater.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
 
 using namespace nsUpdaterWidget;
 
@@ -40,6 +44,33 @@ const QString SoftwaresMarker = QStringLiteral("Softwares");
 const QString FirmwaresMarker = QStringLiteral("Firmwares");
 const QString PluginsMarker = QStringLiteral("Plugins");
 const QStringList CatalogueMarkers { SoftwaresMarker, FirmwaresMarker, PluginsMarker };
+
+// The marker key of the catalogue a local copy holds.
+QString markerOfLocalCopy(const QString& fileName)
+{
+    if (fileName == QLatin1String("firmwares_admin.json"))
+        return FirmwaresMarker;
+    if (fileName == QLatin1String("softwares.json"))
+        return SoftwaresMarker;
+    if (fileName == QLatin1String("plugins.json"))
+        return PluginsMarker;
+    return QString();
+}
+
+// Why the local copies stand in, by cause.
+const char* const ServerUnreachableNotice =
+    QT_TRANSLATE_NOOP("VEKUpdaterWidget", "The update server could not be reached: the versions shown are those of "
+                                          "the program's local copies of the catalogues.");
+const char* const NotACatalogueNotice =
+    QT_TRANSLATE_NOOP("VEKUpdaterWidget", "The update server's answer was not a catalogue: the versions shown are "
+                                          "those of the program's local copies of the catalogues.");
+
+QString fallbackNotice(NetworkCommunicator::FallbackCause cause)
+{
+    return QCoreApplication::translate("VEKUpdaterWidget", cause == NetworkCommunicator::FallbackCause::NotACatalogue
+                                                               ? NotACatalogueNotice
+                                                               : ServerUnreachableNotice);
+}
 
 const char* const TreeStyleSheet = "QTreeView:branch:has-siblings:!adjoins-item{border-image: url() 0;}"
                                    "QTreeView:branch:has-siblings:adjoins-item{border-image: url() 0;}"
@@ -151,6 +182,8 @@ void VEKUpdaterWidget::createNetworkCommunicator()
             &VEKUpdaterWidget::onNetworkReplyReceived);
     connect(m_networkCommunicator, &NetworkCommunicator::sendNetworkReplyInfos, this,
             &VEKUpdaterWidget::onNetworkReplyInfosReceived);
+    connect(m_networkCommunicator, &NetworkCommunicator::sendNetworkReplyMessage, this,
+            &VEKUpdaterWidget::onNetworkReplyMessageReceived);
     connect(m_networkCommunicator, &NetworkCommunicator::sendNetworkReplyDownloadProgress, this,
             &VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived);
     connect(m_networkCommunicator, &NetworkCommunicator::sendNetworkReplyDownloadDone, this,
@@ -214,6 +247,13 @@ QString VEKUpdaterWidget::updateStatusText(const QString& installedVersion, cons
     return nsUpdater::updateStatusText(installedVersion, availableVersion);
 }
 
+QStringList VEKUpdaterWidget::possibleCatalogueNotices()
+{
+    return { fallbackNotice(NetworkCommunicator::FallbackCause::ServerUnreachable),
+             fallbackNotice(NetworkCommunicator::FallbackCause::NotACatalogue),
+             NetworkCommunicator::missingLocalCataloguesText(NetworkCommunicator::localCatalogueNames()) };
+}
+
 void VEKUpdaterWidget::onNetworkReplyReceived(QJsonDocument document)
 {
     const QJsonObject root = document.object();
@@ -224,17 +264,42 @@ void VEKUpdaterWidget::onNetworkReplyReceived(QJsonDocument document)
     if (root.contains(PluginsMarker))
         onPluginsCatalogueReceived(root);
     refreshPluginInstallStatus();
+    clearCatalogueNotices(root);
+}
 
-    // The local copies all come before their notice; what comes after it
-    // is the server's.
-    if (m_localCatalogueMarkers.isEmpty())
-        return;
+// The local copies all come before their notice; what comes after it is
+// the server's. A copy said to be missing never comes; its catalogue comes
+// only from the server.
+void VEKUpdaterWidget::clearCatalogueNotices(const QJsonObject& root)
+{
     for (const QString& marker : CatalogueMarkers) {
-        if (root.contains(marker))
-            m_localCatalogueMarkers.removeAll(marker);
+        if (!root.contains(marker))
+            continue;
+        m_localCatalogueMarkers.removeAll(marker);
+        for (MissingCatalogues& missing : m_missingCatalogues)
+            missing.markers.removeAll(marker);
     }
-    if (m_localCatalogueMarkers.isEmpty())
-        emit sendLocalCataloguesNotice(QString());
+    m_missingCatalogues.erase(
+        std::remove_if(m_missingCatalogues.begin(), m_missingCatalogues.end(),
+                       [](const MissingCatalogues& missing) { return missing.markers.isEmpty(); }),
+        m_missingCatalogues.end());
+    updateCatalogueNotice();
+}
+
+// One notice, one line each: the local copies standing in, then what is
+// missing.
+void VEKUpdaterWidget::updateCatalogueNotice()
+{
+    QStringList lines;
+    if (!m_localCatalogueMarkers.isEmpty())
+        lines << m_localCataloguesNotice;
+    for (const MissingCatalogues& missing : std::as_const(m_missingCatalogues))
+        lines << missing.message;
+    const QString notice = lines.join(QLatin1Char('\n'));
+    if (notice == m_catalogueNotice)
+        return;
+    m_catalogueNotice = notice;
+    emit sendLocalCataloguesNotice(notice);
 }
 
 void VEKUpdaterWidget::onFirmwaresCatalogueReceived(const QJsonObject& root)
@@ -275,18 +340,31 @@ void VEKUpdaterWidget::onNetworkReplyInfosReceived(QString errorString)
     emit sendMessageToStatusBar(tr("Network Error : %1").arg(errorString), NetworkErrorMessageMs);
 }
 
-// The local copies of all three catalogues were asked for, and they replace
-// whatever the tabs showed.
-void VEKUpdaterWidget::onLocalCataloguesLoadedReceived()
+void VEKUpdaterWidget::onNetworkReplyMessageReceived(QString message)
 {
-    m_localCatalogueMarkers = CatalogueMarkers;
-    emit sendLocalCataloguesNotice(tr("The update server could not be reached: the versions shown are those of the "
-                                      "program's local copies of the catalogues."));
+    emit sendMessageToStatusBar(message, NetworkErrorMessageMs);
 }
 
-void VEKUpdaterWidget::onLocalCatalogueInfosReceived(QString message)
+// The local copies of all three catalogues were asked for, and they replace
+// whatever the tabs showed.
+void VEKUpdaterWidget::onLocalCataloguesLoadedReceived(NetworkCommunicator::FallbackCause cause)
 {
-    emit sendMessageToStatusBar(message, 0);
+    m_localCatalogueMarkers = CatalogueMarkers;
+    m_localCataloguesNotice = fallbackNotice(cause);
+    updateCatalogueNotice();
+}
+
+void VEKUpdaterWidget::onLocalCatalogueInfosReceived(QString message, QStringList fileNames)
+{
+    QStringList markers;
+    for (const QString& fileName : std::as_const(fileNames)) {
+        const QString marker = markerOfLocalCopy(fileName);
+        if (!marker.isEmpty() && !markers.contains(marker))
+            markers << marker;
+    }
+    // Of no known copy: it stays until every catalogue came from the server.
+    m_missingCatalogues.append({ message, markers.isEmpty() ? CatalogueMarkers : markers });
+    updateCatalogueNotice();
 }
 
 void VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong bytesReceived,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/catalogue/NetworkCommunicator.h"
 #include "app/catalogue/UpdaterInformations.h"
 #include "app/updater/DeviceTypeRules.h"
 #include "app/updater/FirmwareUpdateSession.h"
@@ -30,7 +31,6 @@ class CommunicatorFactory;
 class QFileDialog;
 class FirmwareUpdater;
 class InstallerRunner;
-class NetworkCommunicator;
 class ProgressDialog;
 class ProgressCoalescer;
 class QTimer;
@@ -68,13 +68,18 @@ public:
     static QList<int> parseVersion(const QString& version);
     static bool isNewerVersion(const QString& installedVersion, const QString& availableVersion);
     static QString updateStatusText(const QString& installedVersion, const QString& availableVersion);
+    // Every notice about the catalogues this run may show, as the window
+    // reserves room for them: the local copies standing in, for each cause,
+    // and all of them missing from the local catalogue folder.
+    static QStringList possibleCatalogueNotices();
 
 signals:
     void sendRequestToNetwork(QUrl url, bool isJson);
     void sendForceExitToNetwork();
     void sendMessageToStatusBar(QString message, int timeout);
     // The notice to keep in view beside the status messages while a tab
-    // shows the local catalogues' versions; empty once none does.
+    // shows the local catalogues' versions, or a local copy is missing and
+    // the server has not given its catalogue since; empty once neither holds.
     void sendLocalCataloguesNotice(QString notice);
     void sendDisableCloseBehavior(bool disable);
 
@@ -91,7 +96,10 @@ public slots:
     void onSetUSB3CommunicationItemStatusReceived(bool status);
 
     void onNetworkReplyReceived(QJsonDocument document);
+    // A network error: shown as such.
     void onNetworkReplyInfosReceived(QString errorString);
+    // A transfer that ended for another reason: its text says it whole.
+    void onNetworkReplyMessageReceived(QString message);
     // The names are those the catalogue client reports each download under:
     // they tell the firmware update's download from the tabs' own.
     void onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong bytesReceived, qlonglong bytesTotal);
@@ -99,11 +107,13 @@ public slots:
     // The error is shown; the firmware update's download also ends its flow.
     void onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString);
     // Says, until each tab shows a catalogue from the server again, that the
-    // tabs show the local catalogues.
-    void onLocalCataloguesLoadedReceived();
-    // A local copy of the catalogues missing or unreadable: kept until the
-    // next message, since it tells which versions cannot be shown.
-    void onLocalCatalogueInfosReceived(QString message);
+    // tabs show the local catalogues, and why.
+    void onLocalCataloguesLoadedReceived(
+        NetworkCommunicator::FallbackCause cause = NetworkCommunicator::FallbackCause::ServerUnreachable);
+    // Local copies of the catalogues (their file names) missing or
+    // unreadable: said in the notice until the server has given each of
+    // those catalogues, since it tells which versions cannot be shown.
+    void onLocalCatalogueInfosReceived(QString message, QStringList fileNames);
     void onProgressReceived(int value, int maximum);
 
     // Plugins and Softwares tabs
@@ -140,6 +150,10 @@ private:
     void onFirmwaresCatalogueReceived(const QJsonObject& root);
     void onSoftwaresCatalogueReceived(const QJsonObject& root);
     void onPluginsCatalogueReceived(const QJsonObject& root);
+    // The catalogues of the document came from the server: the notice no
+    // longer says what it said of them.
+    void clearCatalogueNotices(const QJsonObject& root);
+    void updateCatalogueNotice();
     void showDownloadTexts(const QUrl& url);
     void closeProgressDialog();
     bool isFirmwareDownload(const QString& fileName) const;
@@ -307,8 +321,19 @@ private:
     QString m_consoleMotherboardUrl;
     QString m_installerPath;
     // The marker keys of the catalogues whose versions the tabs show from
-    // the local copies.
+    // the local copies, and the notice that says so.
     QStringList m_localCatalogueMarkers;
+    QString m_localCataloguesNotice;
+    // What was said of local copies that are missing or unreadable, with
+    // the marker keys of the catalogues still missing.
+    struct MissingCatalogues
+    {
+        QString message;
+        QStringList markers;
+    };
+    QList<MissingCatalogues> m_missingCatalogues;
+    // The notice as last sent.
+    QString m_catalogueNotice;
     // The firmware update under way.
     FirmwareUpdateSession m_session;
     TabDownloads m_tabDownloads;

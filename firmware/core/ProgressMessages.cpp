@@ -93,8 +93,9 @@ const QString DescriptionPhotometryDriverKOTW = ProgressDialogTexts::tr(
 const QString DescriptionPhotometrySystem = ProgressDialogTexts::tr(
     "<p>The fiber photometry system combines light sources, detectors and the acquisition console in one setup.</p>");
 const QString DescriptionCamera = ProgressDialogTexts::tr(
-    "<p>The behaviour camera records the animal during the experiment.</p><br>Updating a camera opens the camera "
-    "vendor's web site, where its driver can be downloaded.");
+    "<p>The behaviour camera records the animal during the experiment.</p><br>This program does not update a camera: "
+    "its driver is downloaded from the camera vendor's web site. With one instrument connected beside the camera, "
+    "\"Update from server\" opens that site; with the camera alone, it shows the site's address.");
 const QString DescriptionConsole = ProgressDialogTexts::tr(
     "<p>The console drives the channel modules and synchronises them with the acquisition.</p>");
 const QString DescriptionAcquisitionConsole = ProgressDialogTexts::tr(

@@ -300,6 +300,11 @@
         <translation>Rien reçu de %1 pendant %2 s : le transfert a été arrêté</translation>
     </message>
     <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="255"/>
+        <source>The transfer of %1 was stopped at the user&apos;s request</source>
+        <translation>Le transfert de %1 a été arrêté à la demande de l&apos;utilisateur</translation>
+    </message>
+    <message>
         <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="122"/>
         <source>Refused to download %1: only https addresses are downloaded</source>
         <translation>Téléchargement de %1 refusé : seules les adresses https sont téléchargées</translation>
@@ -606,8 +611,8 @@
     </message>
     <message>
         <location filename="../../firmware/core/ProgressMessages.cpp" line="116"/>
-        <source>&lt;p&gt;The behaviour camera records the animal during the experiment.&lt;/p&gt;&lt;br&gt;Updating a camera opens the camera vendor&apos;s web site, where its driver can be downloaded.</source>
-        <translation>&lt;p&gt;La caméra de comportement filme l&apos;animal pendant l&apos;expérience.&lt;/p&gt;&lt;br&gt;La mise à jour d&apos;une caméra ouvre le site web du fabricant de la caméra, où son pilote peut être téléchargé.</translation>
+        <source>&lt;p&gt;The behaviour camera records the animal during the experiment.&lt;/p&gt;&lt;br&gt;This program does not update a camera: its driver is downloaded from the camera vendor&apos;s web site. With one instrument connected beside the camera, &quot;Update from server&quot; opens that site; with the camera alone, it shows the site&apos;s address.</source>
+        <translation>&lt;p&gt;La caméra de comportement filme l&apos;animal pendant l&apos;expérience.&lt;/p&gt;&lt;br&gt;Ce programme ne met pas à jour les caméras : leur pilote se télécharge à partir du site web du fabricant de la caméra. Avec un instrument branché à côté de la caméra, « Mise à jour en ligne » ouvre ce site ; avec la caméra seule, le bouton en donne l&apos;adresse.</translation>
     </message>
     <message>
         <location filename="../../firmware/core/ProgressMessages.cpp" line="120"/>
@@ -923,6 +928,11 @@
         <translation>Le serveur de mises à jour est injoignable : les versions affichées sont celles des copies locales des catalogues du programme.</translation>
     </message>
     <message>
+        <location filename="../../app/updater/VEKUpdaterWidget.cpp" line="62"/>
+        <source>The update server&apos;s answer was not a catalogue: the versions shown are those of the program&apos;s local copies of the catalogues.</source>
+        <translation>La réponse du serveur de mises à jour n&apos;était pas un catalogue : les versions affichées sont celles des copies locales des catalogues du programme.</translation>
+    </message>
+    <message>
         <location filename="../../app/updater/VEKUpdaterWidgetServerUpdate.cpp" line="181"/>
         <source>The page %1 could not be opened: no web browser is available.</source>
         <translation>La page %1 n&apos;a pas pu être ouverte : aucun navigateur Web n&apos;est disponible.</translation>
@@ -1211,26 +1221,26 @@ Remettez le commutateur de programmation [O/P] en mode de fonctionnement [O].</t
     </message>
     <message>
         <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="127"/>
-        <source>Please verify your network connection and try again.
+        <source>Nothing was installed or programmed.
 
 Error information : %1</source>
-        <translation>Vérifiez votre connexion réseau et réessayez.
+        <translation>Rien n&apos;a été installé ni programmé.
 
 Renseignements sur l&apos;erreur : %1</translation>
     </message>
     <message>
         <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="143"/>
-        <source>&lt;b&gt;No device to update is connected.&lt;/b&gt;</source>
-        <translation>&lt;b&gt;Aucun appareil à mettre à jour n&apos;est branché.&lt;/b&gt;</translation>
+        <source>&lt;b&gt;No instrument that this program updates is connected.&lt;/b&gt;</source>
+        <translation>&lt;b&gt;Aucun instrument que ce programme met à jour n&apos;est branché.&lt;/b&gt;</translation>
     </message>
     <message>
         <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="144"/>
-        <source>Connect the device you want to update, then try again.
+        <source>Connect the instrument you want to update, then try again.
 
-A camera is not updated here: its drivers can be downloaded from %1</source>
-        <translation>Branchez l&apos;appareil à mettre à jour, puis réessayez.
+A camera is not updated by this program: its drivers can be downloaded from the camera vendor&apos;s page, %1</source>
+        <translation>Branchez l&apos;instrument à mettre à jour, puis réessayez.
 
-Une caméra ne se met pas à jour ici : ses pilotes se téléchargent à partir de %1</translation>
+Ce programme ne met pas à jour les caméras : leurs pilotes se téléchargent à partir de la page du fabricant de la caméra, %1</translation>
     </message>
     <message>
         <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="150"/>

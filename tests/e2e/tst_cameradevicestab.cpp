@@ -257,7 +257,8 @@ private slots:
             QCOMPARE(m_pages.opened.size(), 0);
             QCOMPARE(requests.size(), 0);
             QCOMPARE(user.seen.size(), 1);
-            QCOMPARE(user.seen.first().text, QStringLiteral("<b>No device to update is connected.</b>"));
+            QCOMPARE(user.seen.first().text,
+                     QStringLiteral("<b>No instrument that this program updates is connected.</b>"));
             QVERIFY(user.seen.first().informative.contains(QStringLiteral("/support/downloads-for-windows/")));
 
             // With one instrument beside the cameras, only the instrument counts.

@@ -28,9 +28,12 @@ const QString InstallerPath = QStringLiteral("files/MovraTessaly_Setup_9.0.exe")
 const QString PluginPath = QStringLiteral("files/OrvexAnalyzer.dll");
 // The stable version of the local copy in scripts/softwares.json.
 const QString LocalTessalyVersion = QStringLiteral("5.2.1.0");
-// The notice while the local copies stand in for the server.
+// The notices while the local copies stand in for the server: it gave no
+// answer, or one that is not a catalogue.
 const QString FallbackNotice = QStringLiteral("The update server could not be reached: the versions shown are those "
                                               "of the program's local copies of the catalogues.");
+const QString NotACatalogueNotice = QStringLiteral("The update server's answer was not a catalogue: the versions shown "
+                                                   "are those of the program's local copies of the catalogues.");
 // How long a stalled transfer runs here before it fails.
 constexpr int ShortTimeoutSeconds = 2;
 constexpr int WaitMs = 20000;
@@ -164,6 +167,7 @@ private slots:
         QTest::addColumn<int>("reach");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("reason"); // a part of the error text, any case
+        QTest::addColumn<bool>("answered");  // the server sent a status
 
         const int unreachable = int(CatalogueServer::Reach::HostNotFound);
         const int refused = int(CatalogueServer::Reach::ConnectionRefused);
@@ -172,16 +176,16 @@ private slots:
         for (const bool download : { false, true }) {
             const char* what = download ? "download" : "catalogue";
             QTest::addRow("host unreachable, %s", what) << download << unreachable << ""
-                                                        << "not found";
+                                                        << "not found" << false;
             QTest::addRow("connection refused, %s", what) << download << refused << ""
-                                                          << "refused";
-            QTest::addRow("stall mid-body, %s", what) << download << reachable << "silent=1" << stalled;
+                                                          << "refused" << false;
+            QTest::addRow("stall mid-body, %s", what) << download << reachable << "silent=1" << stalled << true;
             QTest::addRow("early close, %s", what) << download << reachable << "short=1"
-                                                   << "closed";
+                                                   << "closed" << true;
             QTest::addRow("HTTP 404, %s", what) << download << reachable << "status=404"
-                                                << "not found";
+                                                << "not found" << true;
             QTest::addRow("HTTP 500, %s", what) << download << reachable << "status=500"
-                                                << "server";
+                                                << "server" << true;
         }
     }
 
@@ -191,6 +195,7 @@ private slots:
         QFETCH(int, reach);
         QFETCH(QString, query);
         QFETCH(QString, reason);
+        QFETCH(bool, answered);
 
         VEKUpdaterWidget widget(noTransports());
         const Tab tab = softwareTab(&widget);
@@ -230,15 +235,16 @@ private slots:
             QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
                      QStringLiteral("9.0"));
         } else {
-            // The local copies stand in, and the notice says so; no dialog,
-            // no box, no lock.
-            QVERIFY(SignalWait([&] { return messagesOf(notices).contains(FallbackNotice); })
+            // The local copies stand in, and the notice says so, and why; no
+            // dialog, no box, no lock.
+            const QString notice = answered ? NotACatalogueNotice : FallbackNotice;
+            QVERIFY(SignalWait([&] { return messagesOf(notices).contains(notice); })
                         .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                         .wait(WaitMs));
             QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,
                      LocalTessalyVersion);
             QTest::qWait(300);
-            QCOMPARE(messagesOf(notices), QStringList { FallbackNotice });
+            QCOMPARE(messagesOf(notices), QStringList { notice });
             QCOMPARE(user.seen.size(), 0);
             for (const QList<QVariant>& value : lock)
                 QCOMPARE(value.at(0).toBool(), false);
@@ -276,12 +282,16 @@ private slots:
         QVERIFY(!dialog->isVisible());
         QVERIFY(!lock.isEmpty() && !lock.last().at(0).toBool());
         // Both stopped requests are reported, within a wait far shorter than
-        // their time-out; the stopped download is no failure to report in a
-        // box, and no local catalogue follows.
+        // their time-out, as stopped by the user, not as network errors; the
+        // stopped download is no failure to report in a box, and no local
+        // catalogue follows.
         static_assert(WaitMs < 120000, "the wait must end before the time-out would");
-        QVERIFY(SignalWait([&] { return messagesOf(messages).filter(QStringLiteral("Network Error")).size() == 2; })
+        QVERIFY(SignalWait([&] {
+                    return messagesOf(messages).filter(QStringLiteral("was stopped at the user's request")).size() == 2;
+                })
                     .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
                     .wait(WaitMs));
+        QCOMPARE(messagesOf(messages).filter(QStringLiteral("Network Error")), QStringList());
         QTest::qWait(500);
         QCOMPARE(messages.size(), 2);
         QCOMPARE(widget.informationHandler()->getSoftwareInformation(nsUpdater::MovraTessaly).stableVersion,

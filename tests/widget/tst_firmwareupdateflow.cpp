@@ -49,7 +49,7 @@ QJsonDocument catalogue()
 }
 
 const QString WrongPort = QStringLiteral("<b>Device not connected to the correct port.</b>");
-const QString NoDevice = QStringLiteral("<b>No device to update is connected.</b>");
+const QString NoDevice = QStringLiteral("<b>No instrument that this program updates is connected.</b>");
 const QString NoSelection = QStringLiteral("<b>No device is selected.</b>");
 // A press that starts nothing holds the window only while it is handled.
 bool lockFreedAfterPress(const QSignalSpy& lock)

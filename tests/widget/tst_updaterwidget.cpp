@@ -1,3 +1,4 @@
+#include "app/catalogue/NetworkCommunicator.h"
 #include "app/catalogue/UpdaterInformationHandler.h"
 #include "app/dialogs/ProgressDialog.h"
 #include "app/main/MainWindow.h"
@@ -969,31 +970,47 @@ private slots:
 
     // What each tab shows for each of its rows, with the shipped catalogues
     // applied, a device of the type connected and its status messages, and
-    // what a download shows in the progress dialog and its failure box: no
-    // marker is left unfilled, in either language.
+    // what a download shows in the progress dialog and its failure box, what
+    // a camera's update button says with the camera alone, and what the
+    // status bar and the catalogue notice say when the server fails: no
+    // marker is left unfilled, in either language, and each of the latter
+    // says what happened.
     void shownTextsHoldNoMarker_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("tab"); // 0 Devices, 1 Plugins, 2 Softwares
         QTest::addColumn<int>("identifier");
-        QTest::addColumn<bool>("download");
+        // "download": the row's download, from an address where nothing
+        // answers; "refused download": from an http address; "no firmware
+        // file": an update from the server whose address is a zip file; "unreachable",
+        // "not a catalogue", "copies missing": a check for server updates
+        // with the server out of reach, answering a web page, or out of reach
+        // with the program started from another folder.
+        QTest::addColumn<QString>("event");
 
         for (const char* language : { "en", "fr" }) {
             for (const DeviceTypeRules::Row& rule : DeviceTypeRules::rows()) {
                 // The console type's row is never shown, nor its panes.
                 if (rule.type != nsUpdater::Console)
                     QTest::addRow("%s, device type %d", language, rule.type)
-                        << language << 0 << int(rule.type) << false;
+                        << language << 0 << int(rule.type) << QString();
             }
             for (auto it = PluginNames.cbegin(); it != PluginNames.cend(); ++it)
                 QTest::addRow("%s, plugin %s", language, qPrintable(it.value()))
-                    << language << 1 << int(it.key()) << false;
+                    << language << 1 << int(it.key()) << QString();
             for (auto it = SoftwareNames.cbegin(); it != SoftwareNames.cend(); ++it)
                 QTest::addRow("%s, software %s", language, qPrintable(it.value()))
-                    << language << 2 << int(it.key()) << false;
-            QTest::addRow("%s, plugin download", language) << language << 1 << int(nsUpdater::OrvexAnalyzer) << true;
+                    << language << 2 << int(it.key()) << QString();
+            QTest::addRow("%s, plugin download", language)
+                << language << 1 << int(nsUpdater::OrvexAnalyzer) << QStringLiteral("download");
             QTest::addRow("%s, software download", language)
-                << language << 2 << int(nsUpdater::MovraMemoryManager) << true;
+                << language << 2 << int(nsUpdater::MovraMemoryManager) << QStringLiteral("download");
+            QTest::addRow("%s, plugin download refused", language)
+                << language << 1 << int(nsUpdater::OrvexAnalyzer) << QStringLiteral("refused download");
+            for (const char* event : { "unreachable", "not a catalogue", "copies missing" })
+                QTest::addRow("%s, server %s", language, event) << language << 0 << -1 << QString::fromLatin1(event);
+            QTest::addRow("%s, firmware address of no firmware file", language)
+                << language << 0 << int(nsUpdater::KZR410) << QStringLiteral("no firmware file");
         }
     }
 
@@ -1002,12 +1019,22 @@ private slots:
         QFETCH(QString, language);
         QFETCH(int, tab);
         QFETCH(int, identifier);
-        QFETCH(bool, download);
+        QFETCH(QString, event);
 
         const Language chosen(language);
         QVERIFY(chosen.installed());
+        const auto widgetText = [](const char* source) {
+            return QCoreApplication::translate("VEKUpdaterWidget", source);
+        };
+        const QString networkErrorPrefix = widgetText("Network Error : %1").arg(QString());
+        const QString elsewhere = m_environment.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const WorkingFolder movedTo(event == QLatin1String("copies missing") ? elsewhere : QDir::currentPath());
+        QVERIFY(movedTo.entered());
+
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
         for (const QString& name : { QStringLiteral("firmwares_admin.json"), QStringLiteral("softwares.json"),
                                      QStringLiteral("plugins.json") }) {
             const QJsonDocument catalogue = shippedCatalogue(name);
@@ -1017,7 +1044,37 @@ private slots:
         QStringList texts;
         DialogAnswerer user({ QStringLiteral("OK") });
         widget.setCurrentIndex(tab);
-        if (tab == 0) {
+        if (tab == 0 && identifier < 0) {
+            // The server fails a check for updates; the local copies stand in.
+            m_server.setReachable(event != QLatin1String("unreachable") && event != QLatin1String("copies missing"));
+            if (event == QLatin1String("not a catalogue"))
+                QVERIFY(m_server.writeFile(FirmwareCataloguePath, "<html><body>Sign in to continue</body></html>"));
+            Form(&widget).check->click();
+            QVERIFY(SignalWait([&] { return !notices.isEmpty(); })
+                        .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
+                        .wait(20000));
+            QTest::qWait(300);
+            QCOMPARE(messages.size(), 1);
+            const QString message = messages.first().at(0).toString();
+            const QString notice = notices.last().at(0).toString();
+            texts << notice;
+            if (event == QLatin1String("not a catalogue")) {
+                // An answer, no network error.
+                QVERIFY2(!message.startsWith(networkErrorPrefix), qPrintable(message));
+                QCOMPARE(notice, widgetText("The update server's answer was not a catalogue: the versions shown are "
+                                            "those of the program's local copies of the catalogues."));
+            } else {
+                QVERIFY2(message.startsWith(networkErrorPrefix), qPrintable(message));
+                QCOMPARE(notice, event == QLatin1String("unreachable")
+                                     ? widgetText("The update server could not be reached: the versions shown are "
+                                                  "those of the program's local copies of the catalogues.")
+                                     : NetworkCommunicator::missingLocalCataloguesText(
+                                         NetworkCommunicator::localCatalogueNames()));
+                QVERIFY2(notice.contains(QDir::toNativeSeparators(elsewhere))
+                             == (event != QLatin1String("unreachable")),
+                         qPrintable(notice));
+            }
+        } else if (tab == 0) {
             Form form(&widget);
             const QString uid = QStringLiteral("04D8-F57E-0101-05");
             const QString name = DeviceTypeRules::displayName(identifier);
@@ -1027,21 +1084,57 @@ private slots:
                 reportDevice(widget, identifier, name, uid, { "1.0", "1.0", "2.0" });
             form.typeRow(identifier)->setHidden(false);
             form.tree->setCurrentItem(form.typeRow(identifier)->child(0));
+            if (identifier == nsUpdater::Camera) {
+                // The camera alone: its row reads connected, and its update
+                // button says that no instrument to update is connected, and
+                // where the camera's drivers are.
+                QCOMPARE(widget.connectedDeviceCount(), 0);
+                QVERIFY(form.update->isEnabled());
+                form.update->click();
+                QCOMPARE(user.seen.size(), 1);
+                for (const DialogAnswerer::Seen& box : user.seen)
+                    texts << box.title << box.text << box.informative << box.buttons;
+                QCOMPARE(user.seen.first().text,
+                         widgetText("<b>No instrument that this program updates is connected.</b>"));
+                QVERIFY2(user.seen.first().informative.contains(QStringLiteral("/support/downloads-for-windows/")),
+                         qPrintable(user.seen.first().informative));
+                // The pane says what the button does for a camera.
+                QVERIFY2(form.description->toPlainText().contains(form.update->text()),
+                         qPrintable(form.description->toPlainText()));
+            }
+            if (event == QLatin1String("no firmware file")) {
+                const QJsonObject entry { { QStringLiteral("Version"), QJsonArray { QStringLiteral("9.9") } },
+                                          { QStringLiteral("URLS"),
+                                            QJsonArray { QStringLiteral("https://127.0.0.1:9/fw/Firmware.zip") } } };
+                widget.onNetworkReplyReceived(QJsonDocument(
+                    QJsonObject { { QStringLiteral("Firmwares"), 1 }, { QString::number(identifier), entry } }));
+                form.tree->setCurrentItem(form.typeRow(identifier)->child(0));
+                widget.onUpdateDeviceClicked();
+                QCOMPARE(user.seen.size(), 1);
+                for (const DialogAnswerer::Seen& box : user.seen)
+                    texts << box.title << box.text << box.informative << box.buttons;
+                QCOMPARE(user.seen.first().text,
+                         widgetText("<b>The update server's file cannot be used for programming [%1].</b>")
+                             .arg(QStringLiteral("Firmware.zip")));
+            }
         } else {
             auto* tree = widget.currentWidget()->findChild<QTreeWidget*>();
             for (int i = 0; i < tree->topLevelItemCount(); ++i) {
                 if (tree->topLevelItem(i)->data(0, Qt::UserRole).toInt() == identifier)
                     tree->setCurrentItem(tree->topLevelItem(i));
             }
-            if (download) {
-                // One address on this machine, where nothing answers.
+            if (!event.isEmpty()) {
+                // One address on this machine, where nothing answers, or
+                // that is refused.
                 const QString name = tab == 1 ? PluginNames.value(nsUpdater::PluginIdentifier(identifier))
                                               : SoftwareNames.value(nsUpdater::SoftwareIdentifier(identifier));
                 const QString file = tab == 1 ? QStringLiteral("Plugin.dll") : QStringLiteral("Setup.exe");
+                const QString scheme =
+                    event == QLatin1String("refused download") ? QStringLiteral("http") : QStringLiteral("https");
                 const QJsonObject entry { { QStringLiteral("Name"), name },
                                           { QStringLiteral("Version"), QStringLiteral("99.0") },
                                           { QStringLiteral("URLS"),
-                                            QJsonArray { QStringLiteral("https://127.0.0.1:9/files/") + file } } };
+                                            QJsonArray { scheme + QStringLiteral("://127.0.0.1:9/files/") + file } } };
                 widget.onNetworkReplyReceived(QJsonDocument(QJsonObject {
                     { tab == 1 ? QStringLiteral("Plugins") : QStringLiteral("Softwares"), 1 }, { name, entry } }));
                 auto* update = widget.currentWidget()->findChild<QPushButton*>(
@@ -1049,10 +1142,14 @@ private slots:
                 QVERIFY(update->isEnabled());
                 update->click();
                 texts << shownTexts(progressDialog());
-                QVERIFY(waitForBox(
-                    user, { QCoreApplication::translate("VEKUpdaterWidget", "<b>The download failed.</b>") }, 20000));
+                QVERIFY(waitForBox(user, { widgetText("<b>The download failed.</b>") }, 20000));
                 for (const DialogAnswerer::Seen& box : user.seen)
                     texts << box.title << box.text << box.informative << box.buttons;
+                // Refused, the download had no network error.
+                QTRY_VERIFY(!messages.isEmpty());
+                const QString message = messages.last().at(0).toString();
+                QVERIFY2(message.startsWith(networkErrorPrefix) == (event == QLatin1String("download")),
+                         qPrintable(message));
             }
         }
         texts << shownTexts(widget.currentWidget());
@@ -1238,8 +1335,9 @@ private slots:
     }
 
     // A proxy's or a portal's page where the catalogue was expected: the
-    // message says that the answer could not be read, and the local copies
-    // stand in with the same notice as for an unreachable server.
+    // message says that the answer could not be read, without calling it a
+    // network error, and the local copies stand in with a notice that says
+    // the answer was not a catalogue.
     void unreadableAnswerFallsBackToLocalCatalogues_data()
     {
         QTest::addColumn<QString>("language");
@@ -1248,18 +1346,19 @@ private slots:
         QTest::addColumn<QString>("notice");
         const QString address = QUrl(MovraWebHost + QLatin1Char('/') + FirmwareCataloguePath).toDisplayString();
         QTest::newRow("en, web page") << "en" << QByteArray("<html><body>Sign in to continue</body></html>")
-                                      << QStringLiteral("Network Error : The update server's answer could not be "
-                                                        "read: %1 did not return a catalogue")
+                                      << QStringLiteral("The update server's answer could not be read: %1 did not "
+                                                        "return a catalogue")
                                              .arg(address)
-                                      << "The update server could not be reached: the versions shown are those of the "
-                                         "program's local copies of the catalogues.";
+                                      << "The update server's answer was not a catalogue: the versions shown are those "
+                                         "of the program's local copies of the catalogues.";
         QTest::newRow("fr, cut off") << "fr" << QByteArray("{\"Firmwares\": \"x\", \"1\": {\"Version\": [\"9.")
-                                     << QStringLiteral("Erreur réseau : La réponse du serveur de mises à jour n'a pas "
-                                                       "pu être lue : %1 n'a pas renvoyé de catalogue")
+                                     << QStringLiteral("La réponse du serveur de mises à jour n'a pas pu être lue : %1 "
+                                                       "n'a pas renvoyé de catalogue")
                                             .arg(address)
-                                     << QStringLiteral("Le serveur de mises à jour est injoignable : les versions "
-                                                       "affichées sont celles des copies locales des catalogues du "
-                                                       "programme.");
+                                     << QStringLiteral(
+                                            "La réponse du serveur de mises à jour n'était pas un catalogue : "
+                                            "les versions affichées sont celles des copies locales des "
+                                            "catalogues du programme.");
     }
 
     void unreadableAnswerFallsBackToLocalCatalogues()
@@ -1286,8 +1385,10 @@ private slots:
     }
 
     // Started from another folder than its own, with the server out of
-    // reach: the message says which local copies were not found and where
-    // they were looked for; no network error names a local file.
+    // reach: the notice says which local copies were not found and where
+    // they were looked for, whole, and keeps saying it, whatever the status
+    // bar says, until the server has given those catalogues; no network
+    // error names a local file.
     void missingLocalCataloguesAreNamed_data()
     {
         QTest::addColumn<QString>("language");
@@ -1315,18 +1416,42 @@ private slots:
 
         VEKUpdaterWidget widget(noTransports());
         QSignalSpy messages(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);
-        Form(&widget).check->click();
+        QSignalSpy notices(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice);
+        Form form(&widget);
+        form.check->click();
         const QString expected = message.arg(QDir::toNativeSeparators(elsewhere + QStringLiteral("/scripts")));
-        QVERIFY(SignalWait([&] { return !messages.isEmpty() && messages.last().at(0).toString() == expected; })
-                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+        QVERIFY(SignalWait([&] { return !notices.isEmpty(); })
+                    .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
                     .wait(10000));
-        QCOMPARE(messages.last().at(1).toInt(), 0);
+        QCOMPARE(notices.last().at(0).toString(), expected);
         QTest::qWait(300);
-        // One network error for the server, then this message, which stays.
-        QCOMPARE(messages.size(), 2);
+        // One network error for the server, in the status bar; the missing
+        // copies are said in the notice only.
+        QCOMPARE(messages.size(), 1);
         QVERIFY2(!messages.first().at(0).toString().contains(elsewhere), qPrintable(messages.first().at(0).toString()));
+        QCOMPARE(notices.size(), 1);
         QCOMPARE(widget.informationHandler()->getFirmwareInformationList(1).first().motherboardAvailableVersion,
                  QStringLiteral("N/A"));
+
+        // The next check fails as well: a new network error, and the notice stays.
+        form.check->click();
+        QVERIFY(SignalWait([&] { return messages.size() == 2; })
+                    .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
+                    .wait(10000));
+        QTest::qWait(300);
+        QCOMPARE(notices.size(), 1);
+
+        // The server gives the firmware catalogue: the other two are still
+        // missing, and the notice still says so; once it has given them all,
+        // the notice goes.
+        m_server.setReachable(true);
+        QVERIFY(checkForUpdates(widget, 1, { QStringLiteral("1.5") }));
+        QCOMPARE(notices.size(), 1);
+        widget.onNetworkReplyReceived(QJsonDocument(QJsonObject { { QStringLiteral("Softwares"), 1 } }));
+        QCOMPARE(notices.size(), 1);
+        widget.onNetworkReplyReceived(QJsonDocument(QJsonObject { { QStringLiteral("Plugins"), 1 } }));
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.last().at(0).toString(), QString());
     }
 
     void networkErrorReachesStatusBar()
@@ -1337,6 +1462,11 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Network Error : Host unreachable"));
         QCOMPARE(messages.first().at(1).toInt(), 5000);
+        // What is not a network error is shown as it is said.
+        widget.onNetworkReplyMessageReceived(QStringLiteral("Could not save a.dll: no plugin folder"));
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Could not save a.dll: no plugin folder"));
+        QCOMPARE(messages.last().at(1).toInt(), 5000);
     }
 
     // A plugin's download holds the window from its request to its end.

@@ -24,6 +24,10 @@ class Widget : public QObject
 
 public:
     QStringList events;
+    // Why the local catalogues stood in, each time they did.
+    QList<NetworkCommunicator::FallbackCause> causes;
+    // The file names each report of missing or unreadable local copies named.
+    QList<QStringList> copiesNamed;
 
     QStringList matching(const QString& prefix) const
     {
@@ -51,7 +55,10 @@ public slots:
     {
         record(QStringLiteral("reply:") + QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
     }
+    // A network error.
     void onNetworkReplyInfosReceived(QString errorString) { record(QStringLiteral("infos:") + errorString); }
+    // A transfer that ended for another reason.
+    void onNetworkReplyMessageReceived(QString message) { record(QStringLiteral("message:") + message); }
     void onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong received, qlonglong total)
     {
         record(QStringLiteral("progress:%1:%2/%3").arg(fileName).arg(received).arg(total));
@@ -61,8 +68,16 @@ public slots:
     {
         record(QStringLiteral("failed:%1:%2").arg(fileName, errorString));
     }
-    void onLocalCataloguesLoadedReceived() { record(QStringLiteral("local")); }
-    void onLocalCatalogueInfosReceived(QString message) { record(QStringLiteral("copies:") + message); }
+    void onLocalCataloguesLoadedReceived(NetworkCommunicator::FallbackCause cause)
+    {
+        causes.append(cause);
+        record(QStringLiteral("local"));
+    }
+    void onLocalCatalogueInfosReceived(QString message, QStringList fileNames)
+    {
+        copiesNamed.append(fileNames);
+        record(QStringLiteral("copies:") + message);
+    }
 
 private:
     void record(const QString& event)
@@ -82,6 +97,8 @@ public:
         QObject::connect(client, &NetworkCommunicator::sendNetworkReply, widget, &Widget::onNetworkReplyReceived);
         QObject::connect(client, &NetworkCommunicator::sendNetworkReplyInfos, widget,
                          &Widget::onNetworkReplyInfosReceived);
+        QObject::connect(client, &NetworkCommunicator::sendNetworkReplyMessage, widget,
+                         &Widget::onNetworkReplyMessageReceived);
         QObject::connect(client, &NetworkCommunicator::sendNetworkReplyDownloadProgress, widget,
                          &Widget::onNetworkReplyDownloadProgressReceived);
         QObject::connect(client, &NetworkCommunicator::sendNetworkReplyDownloadDone, widget,
@@ -301,6 +318,10 @@ private slots:
                  QStringList { QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
                                               "plugins.json in %1/scripts): the versions they give cannot be shown.")
                                    .arg(m_run) });
+        QCOMPARE(widget.copiesNamed, QList<QStringList> { { QStringLiteral("plugins.json") } });
+        // The server answered, with a status that is no catalogue.
+        QCOMPARE(widget.causes,
+                 QList<NetworkCommunicator::FallbackCause> { NetworkCommunicator::FallbackCause::NotACatalogue });
 
         widget.events.clear();
         emit widget.sendRequestToNetwork(url(QStringLiteral("softwares.json?status=500")), true);
@@ -326,6 +347,7 @@ private slots:
                                 "firmwares_admin.json, softwares.json, plugins.json in %1/scripts): the versions "
                                 "they give cannot be shown.")
                      .arg(m_run));
+        QCOMPARE(widget.copiesNamed, QList<QStringList> { NetworkCommunicator::localCatalogueNames() });
     }
 
     // A proxy's or a portal's page, or a cut-off file, where a catalogue was
@@ -354,10 +376,14 @@ private slots:
         emit widget.sendRequestToNetwork(url(QStringLiteral("page.json")), true);
         QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }));
         settle();
-        QCOMPARE(widget.matching(QStringLiteral("infos:")),
-                 QStringList { QStringLiteral("infos:The update server's answer could not be read: %1 did not "
+        // No network error: the server answered.
+        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList());
+        QCOMPARE(widget.matching(QStringLiteral("message:")),
+                 QStringList { QStringLiteral("message:The update server's answer could not be read: %1 did not "
                                               "return a catalogue")
                                    .arg(url(QStringLiteral("page.json")).toDisplayString()) });
+        QCOMPARE(widget.causes,
+                 QList<NetworkCommunicator::FallbackCause> { NetworkCommunicator::FallbackCause::NotACatalogue });
         QStringList replies = widget.matching(QStringLiteral("reply:"));
         replies.sort();
         QCOMPARE(replies,
@@ -371,7 +397,48 @@ private slots:
         QTRY_COMPARE(widget.events.size(), 1);
         settle();
         QCOMPARE(widget.events.size(), 1);
-        QVERIFY(widget.events.first().startsWith(QStringLiteral("infos:The update server's answer")));
+        QVERIFY(widget.events.first().startsWith(QStringLiteral("message:The update server's answer")));
+    }
+
+    // The local copies stand in, and the client says why: no answer at all,
+    // or an answer that is no catalogue. Only a failed reply is a network error.
+    void fallbackNamesItsCause_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("networkError");
+        QTest::addColumn<NetworkCommunicator::FallbackCause>("cause");
+        QTest::newRow("connection refused")
+            << "closed-port" << true << NetworkCommunicator::FallbackCause::ServerUnreachable;
+        QTest::newRow("HTTP 500") << "softwares.json?status=500" << true
+                                  << NetworkCommunicator::FallbackCause::NotACatalogue;
+        QTest::newRow("web page") << "page.json" << false << NetworkCommunicator::FallbackCause::NotACatalogue;
+        QTest::newRow("redirect to http") << "softwares.json?redirect=http%3A%2F%2F127.0.0.1%3A9%2Fs.json" << false
+                                          << NetworkCommunicator::FallbackCause::NotACatalogue;
+    }
+
+    void fallbackNamesItsCause()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, networkError);
+        QFETCH(NetworkCommunicator::FallbackCause, cause);
+        QVERIFY(writeFile(m_www + QStringLiteral("/page.json"), "<html><body>Sign in</body></html>"));
+        QVERIFY(writeFile(m_run + QStringLiteral("/scripts/softwares.json"), R"({"Softwares": 0})"));
+        QUrl target = url(address);
+        QTcpServer probe;
+        if (address == QLatin1String("closed-port")) {
+            // A port that was free a moment ago: nothing listens there.
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            target = url(QStringLiteral("softwares.json"), probe.serverPort());
+            probe.close();
+        }
+        Widget widget;
+        ClientInThread client(&widget);
+        emit widget.sendRequestToNetwork(target, true);
+        QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }, 15000));
+        settle();
+        QCOMPARE(widget.causes, QList<NetworkCommunicator::FallbackCause> { cause });
+        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), networkError ? 1 : 0);
+        QCOMPARE(widget.matching(QStringLiteral("message:")).size(), networkError ? 0 : 1);
     }
 
     // A local copy that is there but cannot be used is named, not taken for
@@ -391,6 +458,7 @@ private slots:
                  QStringList { QStringLiteral("copies:The local copy %1/scripts/firmwares_admin.json of a catalogue "
                                               "could not be read: it is not a catalogue")
                                    .arg(m_run) });
+        QCOMPARE(widget.copiesNamed, QList<QStringList> { { QStringLiteral("firmwares_admin.json") } });
         QCOMPARE(widget.matching(QStringLiteral("reply:")).size(), 2);
     }
 
@@ -468,11 +536,13 @@ private slots:
         Widget widget;
         ClientInThread client(&widget);
         emit widget.sendRequestToNetwork(target, isJson);
-        QTRY_VERIFY(!widget.matching(QStringLiteral("infos:")).isEmpty());
+        QTRY_VERIFY(!widget.matching(QStringLiteral("message:")).isEmpty());
         settle();
         const QString refusal =
             QStringLiteral("Refused to download %1: only https addresses are downloaded").arg(target.toDisplayString());
-        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList { QStringLiteral("infos:") + refusal });
+        // A refusal, not a network error.
+        QCOMPARE(widget.matching(QStringLiteral("message:")), QStringList { QStringLiteral("message:") + refusal });
+        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList());
         QCOMPARE(widget.matching(QStringLiteral("failed:")),
                  isJson ? QStringList()
                         : QStringList { QStringLiteral("failed:%1:%2").arg(target.fileName(), refusal) });
@@ -531,15 +601,17 @@ private slots:
             QCOMPARE(readFile(downloads() + QStringLiteral("Setup_9.0.exe")), QByteArray("moved installer"));
             return;
         }
-        const QStringList infos = widget.matching(QStringLiteral("infos:"));
+        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList());
+        const QStringList infos = widget.matching(QStringLiteral("message:"));
         QCOMPARE(infos.size(), 1);
         // Named: the address asked for, and where it led at whichever hop.
         const QString refused =
             QUrl(target).hasQuery()
                 ? QStringLiteral("http://%1/Setup_9.0.exe").arg(resolved(QStringLiteral("CLEAR"), clearText))
                 : QUrl(target).toDisplayString();
-        QCOMPARE(infos.first(), QStringLiteral("infos:Refused to follow %1 to %2: only https addresses are downloaded")
-                                    .arg(asked.toDisplayString(), refused));
+        QCOMPARE(infos.first(),
+                 QStringLiteral("message:Refused to follow %1 to %2: only https addresses are downloaded")
+                     .arg(asked.toDisplayString(), refused));
         QCOMPARE(widget.matching(QStringLiteral("failed:")).size(), 1);
         QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());
         QCOMPARE(QDir(downloads()).entryList(QDir::Files), QStringList());
@@ -622,7 +694,8 @@ private slots:
         QTRY_COMPARE(widget.events.size(), 2);
         settle();
         QCOMPARE(widget.events.size(), 2);
-        QVERIFY2(widget.events.first().startsWith(QStringLiteral("infos:Refused")), qPrintable(widget.events.first()));
+        QVERIFY2(widget.events.first().startsWith(QStringLiteral("message:Refused")),
+                 qPrintable(widget.events.first()));
         QVERIFY2(widget.events.last().startsWith(QStringLiteral("failed:")), qPrintable(widget.events.last()));
         QVERIFY(!QFileInfo::exists(downloads()));
         QCOMPARE(readFile(m_home + QStringLiteral("/outside.txt")), QByteArray("untouched"));
@@ -681,11 +754,13 @@ private slots:
         Widget widget;
         ClientInThread client(&widget);
         emit widget.sendRequestToNetwork(url(fileName), false);
-        QTRY_COMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
+        QTRY_COMPARE(widget.matching(QStringLiteral("message:")).size(), 1);
         settle();
         QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());
-        QVERIFY2(widget.matching(QStringLiteral("infos:")).first().contains(fileName),
-                 qPrintable(widget.matching(QStringLiteral("infos:")).first()));
+        // A file not saved is no network error.
+        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList());
+        QVERIFY2(widget.matching(QStringLiteral("message:")).first().contains(fileName),
+                 qPrintable(widget.matching(QStringLiteral("message:")).first()));
     }
 
     void forceExitAbortsEveryRunningRequest()
@@ -707,12 +782,21 @@ private slots:
         // Written now: the stopped catalogue must not bring it.
         QVERIFY(writeFile(m_run + QStringLiteral("/scripts/plugins.json"), R"({"Plugins": 0})"));
         emit widget.sendForceExitToNetwork();
-        // Three cancelled requests; a stopped catalogue is no failure of the
-        // server, so no local catalogue follows.
-        QVERIFY(widget.waitUntil([&] { return widget.matching(QStringLiteral("infos:")).size() == 3; }));
+        // Three cancelled requests, each said to be stopped by the user, not
+        // the network; a stopped catalogue is no failure of the server, so no
+        // local catalogue follows.
+        QVERIFY(widget.waitUntil([&] { return widget.matching(QStringLiteral("message:")).size() == 3; }));
         const int progressAtAbort = widget.matching(QStringLiteral("progress:")).size();
         settle();
-        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 3);
+        QCOMPARE(widget.matching(QStringLiteral("infos:")), QStringList());
+        QStringList stopped = widget.matching(QStringLiteral("message:"));
+        stopped.sort();
+        QCOMPARE(stopped, QStringList({ QStringLiteral("message:The transfer of %1 was stopped at the user's request")
+                                            .arg(url(QStringLiteral("late.json?silent=1")).toDisplayString()),
+                                        QStringLiteral("message:The transfer of %1 was stopped at the user's request")
+                                            .arg(url(QStringLiteral("one.hex?stall=1")).toDisplayString()),
+                                        QStringLiteral("message:The transfer of %1 was stopped at the user's request")
+                                            .arg(url(QStringLiteral("two.hex?stall=1")).toDisplayString()) }));
         QCOMPARE(widget.matching(QStringLiteral("reply:")), QStringList());
         QCOMPARE(widget.matching(QStringLiteral("local")), QStringList());
         QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());
@@ -784,6 +868,9 @@ private slots:
             // The local catalogues follow as after any failure.
             QTRY_COMPARE(widget.matching(QStringLiteral("reply:")),
                          QStringList { QStringLiteral(R"(reply:{"Softwares":0})") });
+            // Gone silent in the middle of its answer: no catalogue came.
+            QTRY_COMPARE(widget.causes, QList<NetworkCommunicator::FallbackCause> {
+                                            NetworkCommunicator::FallbackCause::NotACatalogue });
         } else {
             QTRY_COMPARE(widget.matching(QStringLiteral("failed:")),
                          QStringList { QStringLiteral("failed:hang.hex:") + error.mid(6) });
@@ -861,7 +948,7 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
         QVERIFY(ended);
 
-        const QString error = widget.matching(QStringLiteral("infos:")).value(0);
+        const QString error = widget.matching(QStringLiteral("message:")).value(0);
         QVERIFY2(error.contains(QString::fromLocal8Bit(strerror(EFBIG))), qPrintable(error));
         QVERIFY2(!error.contains(QStringLiteral("Unknown error")), qPrintable(error));
         QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());

@@ -4,6 +4,7 @@
 // too long for a button, a label, a tab or a version pane fails here. (The
 // English texts are the form's own; with the fallback font of a machine
 // without Lato, "Check for server updates" lacks 2 px.)
+#include "app/catalogue/NetworkCommunicator.h"
 #include "app/main/ApplicationStyle.h"
 #include "app/main/LanguageSettings.h"
 #include "app/main/MainWindow.h"
@@ -12,6 +13,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,6 +27,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -229,29 +233,88 @@ void TestTextsFit::everyFrenchTextFits()
 void TestTextsFit::catalogueNoticeFits_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("English") << nsUpdater::LanguageEnglish
-                             << "The update server could not be reached: the versions shown are those of the "
-                                "program's local copies of the catalogues.";
-    QTest::newRow("French") << nsUpdater::LanguageFrench
-                            << QStringLiteral("Le serveur de mises à jour est injoignable : les versions affichées "
-                                              "sont celles des copies locales des catalogues du programme.");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("notice"); // %1: the local catalogue folder
+    QTest::newRow("English, unreachable") << nsUpdater::LanguageEnglish << "unreachable"
+                                          << "The update server could not be reached: the versions shown are those of "
+                                             "the program's local copies of the catalogues.";
+    QTest::newRow("French, unreachable") << nsUpdater::LanguageFrench << "unreachable"
+                                         << QStringLiteral("Le serveur de mises à jour est injoignable : les versions "
+                                                           "affichées sont celles des copies locales des catalogues du "
+                                                           "programme.");
+    QTest::newRow("English, not a catalogue")
+        << nsUpdater::LanguageEnglish << "not a catalogue"
+        << "The update server's answer was not a catalogue: the versions shown are those of the program's local "
+           "copies of the catalogues.";
+    QTest::newRow("French, not a catalogue")
+        << nsUpdater::LanguageFrench << "not a catalogue"
+        << QStringLiteral("La réponse du serveur de mises à jour n'était pas un catalogue : les versions affichées "
+                          "sont celles des copies locales des catalogues du programme.");
+    QTest::newRow("English, copies missing")
+        << nsUpdater::LanguageEnglish << "copies missing"
+        << "The local copies of the catalogues were not found (looked for firmwares_admin.json, softwares.json, "
+           "plugins.json in %1): the versions they give cannot be shown.";
+    QTest::newRow("French, copies missing")
+        << nsUpdater::LanguageFrench << "copies missing"
+        << QStringLiteral("Les copies locales des catalogues sont introuvables (recherche de firmwares_admin.json, "
+                          "softwares.json, plugins.json dans %1) : leurs versions ne peuvent pas être affichées.");
 }
 
-// The notice that the local catalogues stand in for the server is read
-// whole at the window's default size, between the tabs and the status bar,
-// and the tabs' panes keep their room beside it.
+// The notices about the catalogues are read whole at the window's default
+// size, between the tabs and the status bar, and the tabs' panes keep their
+// room beside them. Coming and going, a notice moves nothing of the tabs: a
+// click aimed at a button a moment before lands on it still.
 void TestTextsFit::catalogueNoticeFits()
 {
     QFETCH(QString, language);
+    QFETCH(QString, event);
     QFETCH(QString, notice);
+    if (notice.contains(QLatin1String("%1")))
+        notice = notice.arg(QDir::toNativeSeparators(NetworkCommunicator::localCatalogueFolder()));
     QSettings().setValue(nsUpdater::LanguageKey, language);
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto* tabs = window.findChild<VEKUpdaterWidget*>();
     QVERIFY(tabs);
-    tabs->onLocalCataloguesLoadedReceived();
+    settle();
+
+    // Where each tab's buttons and trees are, each tab shown in turn.
+    const auto controls = [&] {
+        QStringList found;
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            settle();
+            QList<QWidget*> widgets;
+            for (QPushButton* button : tabs->widget(i)->findChildren<QPushButton*>())
+                widgets << button;
+            for (QTreeWidget* tree : tabs->widget(i)->findChildren<QTreeWidget*>())
+                widgets << tree;
+            for (QWidget* widget : widgets) {
+                const QRect shown(widget->mapTo(&window, QPoint()), widget->size());
+                found << QStringLiteral("%1 at %2,%3 %4x%5")
+                             .arg(widget->objectName())
+                             .arg(shown.x())
+                             .arg(shown.y())
+                             .arg(shown.width())
+                             .arg(shown.height());
+            }
+        }
+        tabs->setCurrentIndex(0);
+        settle();
+        return found;
+    };
+    const QStringList before = controls();
+    QVERIFY(before.size() >= 9);
+
+    if (event == QLatin1String("copies missing"))
+        tabs->onLocalCatalogueInfosReceived(
+            NetworkCommunicator::missingLocalCataloguesText(NetworkCommunicator::localCatalogueNames()),
+            NetworkCommunicator::localCatalogueNames());
+    else
+        tabs->onLocalCataloguesLoadedReceived(event == QLatin1String("unreachable")
+                                                  ? NetworkCommunicator::FallbackCause::ServerUnreachable
+                                                  : NetworkCommunicator::FallbackCause::NotACatalogue);
     settle();
     QCOMPARE(window.size(), QSize(590, 800));
 
@@ -263,6 +326,11 @@ void TestTextsFit::catalogueNoticeFits()
     QVERIFY(shown.bottom() < window.statusBar()->geometry().top());
     QVERIFY(shown.top() > tabs->mapTo(&window, QPoint()).y() + tabs->height() - 1);
     QCOMPARE(labelClipping(label), QString());
+    // Its text needs the room it has, no more: all of it is in view.
+    QVERIFY(label->fontMetrics()
+                .boundingRect(label->contentsRect(), Qt::TextWordWrap | label->alignment(), label->text())
+                .bottom()
+            <= label->contentsRect().bottom());
 
     QStringList found;
     for (int i = 0; i < tabs->count(); ++i) {
@@ -274,6 +342,18 @@ void TestTextsFit::catalogueNoticeFits()
         }
     }
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    tabs->setCurrentIndex(0);
+    settle();
+
+    // The notice came: nothing moved.
+    QCOMPARE(controls(), before);
+
+    // The server's catalogues end it: nothing moves either.
+    tabs->onNetworkReplyReceived(QJsonDocument(QJsonObject {
+        { QStringLiteral("Firmwares"), 1 }, { QStringLiteral("Softwares"), 1 }, { QStringLiteral("Plugins"), 1 } }));
+    settle();
+    QVERIFY(!label->isVisible());
+    QCOMPARE(controls(), before);
 }
 
 // The measure sees a text that its button or label cuts, and a pane that

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -501,9 +502,11 @@ private slots:
                 // The client reports in order: a refused request's report
                 // comes after the plugin's end.
                 emit widget.sendRequestToNetwork(QUrl(QStringLiteral("http://127.0.0.1/barrier.json")), true);
+                // Other messages may follow it: any of them will do.
                 QVERIFY(SignalWait([&] {
-                            return !messages.isEmpty()
-                                   && messages.last().at(0).toString().contains(QStringLiteral("barrier.json"));
+                            return std::any_of(messages.cbegin(), messages.cend(), [](const QList<QVariant>& message) {
+                                return message.at(0).toString().contains(QStringLiteral("barrier.json"));
+                            });
                         })
                             .on(&widget, &VEKUpdaterWidget::sendMessageToStatusBar)
                             .wait(10000));

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QTextBrowser>
 
 using nsUpdater::DeviceIdentifier;
 
@@ -914,6 +915,54 @@ private slots:
         form.tree->setCurrentItem(ylqsa->child(0));
         QVERIFY(form.update->isEnabled());
         QVERIFY(form.manual->isEnabled());
+    }
+
+    // A plugin's download shows its progress, then a firmware flow starts:
+    // the dialog is the flow's from then on. The plugin's lines go, and its
+    // progress and its end change nothing there; the window stays locked
+    // for the flow whatever the plugin does.
+    void flowTakesTheDialogFromATabDownload_data()
+    {
+        QTest::addColumn<bool>("fromServer");
+        QTest::newRow("Update from server") << true;
+        QTest::newRow("an update's report") << false;
+    }
+
+    void flowTakesTheDialogFromATabDownload()
+    {
+        QFETCH(bool, fromServer);
+        VEKUpdaterWidget widget(noTransports());
+        selectDevice(widget, nsUpdater::KZR410, QStringLiteral("KZR410"), QStringLiteral("04D8-F57E-0102-05"));
+        QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        const QString plugin = QStringLiteral("OrvexAnalyzer.dll");
+        requestTabDownload(widget, QStringLiteral("plugin"), QStringLiteral("https://127.0.0.1:9/") + plugin);
+        widget.onNetworkReplyDownloadProgressReceived(plugin, 10, 100);
+        ProgressDialog* dialog = progressDialog();
+        QVERIFY(dialog->isVisible());
+        const auto details = [dialog] {
+            return dialog->findChild<QTextBrowser*>(QStringLiteral("textBrowser"))->toPlainText();
+        };
+        auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        QVERIFY(details().contains(plugin));
+
+        if (fromServer) {
+            widget.onUpdateDeviceClicked();
+            widget.onNetworkReplyDownloadProgressReceived(QUrl(url(nsUpdater::KZR410, 0)).fileName(), 30, 100);
+            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lb_updating"))->text(),
+                     QStringLiteral("<b>Downloading</b> [%1]").arg(QUrl(url(nsUpdater::KZR410, 0)).fileName()));
+        } else {
+            widget.onFirmwareUpdaterResponseReceived(char(3), nsFirmware::InProgress, 30);
+        }
+        QVERIFY(dialog->isVisible());
+        QVERIFY2(!details().contains(plugin), qPrintable(details()));
+        const int value = bar->value();
+        widget.onNetworkReplyDownloadProgressReceived(plugin, 90, 100);
+        QCOMPARE(bar->value(), value);
+        widget.onNetworkReplyDownloadDoneReceived(plugin);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(lock.size(), 1);
+        QCOMPARE(lock.first().at(0).toBool(), true);
+        dialog->close();
     }
 
     void forceExitReleasesTheLock()

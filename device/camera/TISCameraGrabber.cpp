@@ -51,6 +51,12 @@ QByteArray TISCameraGrabber::driverVersion(const DShowLib::VideoCaptureDeviceIte
     return QStringLiteral("%1.%2.%3.%4").arg(major).arg(minor).arg(patch).arg(build).toLocal8Bit();
 }
 
+bool TISCameraGrabber::hasDriverVersion(const DShowLib::VideoCaptureDeviceItem& item)
+{
+    int major = 0, minor = 0, patch = 0, build = 0;
+    return item.getDriverVersion(major, minor, patch, build);
+}
+
 QSharedPointer<MovraDeviceInfo> TISCameraGrabber::createDeviceInfo(const DShowLib::VideoCaptureDeviceItem& item)
 {
     auto record = QSharedPointer<MovraCameraInfo>::create();
@@ -91,10 +97,23 @@ void TISCameraGrabber::refreshAvailableDevices()
             continue;
         const QByteArray key = discoveryKey(serial);
         seen.insert(key);
-        if (m_knownCameras.key(key))
+        const bool versionRead = hasDriverVersion(item);
+        const QSharedPointer<MovraDeviceInfo> known = m_knownCameras.key(key);
+        if (known && !(versionRead && m_versionUnread.contains(key)))
             continue;
+        // A camera's holders hear of it only when it comes and goes: one
+        // whose version is read late (it was still starting) goes and comes
+        // again, with a new record, rather than changing the one they hold.
+        if (known) {
+            m_knownCameras.remove(known);
+            emit sendDeviceRemoved(known);
+        }
         const QSharedPointer<MovraDeviceInfo> record = createDeviceInfo(item);
         m_knownCameras.insert(record, key);
+        if (versionRead)
+            m_versionUnread.remove(key);
+        else
+            m_versionUnread.insert(key);
         emit sendDeviceInserted(record);
     }
 
@@ -107,6 +126,7 @@ void TISCameraGrabber::refreshAvailableDevices()
             if (!record)
                 continue;
             m_knownCameras.remove(record);
+            m_versionUnread.remove(key);
             emit sendDeviceRemoved(record);
         }
     }

@@ -7,10 +7,13 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QSharedPointer>
 
 // Finds the cameras of the camera library: one pass 1500 ms after its thread
-// starts, then one per device-list notice of the library.
+// starts, then one per device-list notice of the library. A camera whose
+// driver version could not be read (one still starting) is reported again,
+// as removed and inserted with the version, at the first pass that gets it.
 class TISCameraGrabber : public AbstractGrabber, public DShowLib::Grabber
 {
     Q_OBJECT
@@ -31,6 +34,11 @@ protected slots:
     void refreshAvailableDevices() override;
 
 private:
+    // The library lists a version it could not read as zeros.
+    static bool hasDriverVersion(const DShowLib::VideoCaptureDeviceItem& item);
+
     QSharedPointer<TISCameraListener> m_listener;
     QMap<QSharedPointer<MovraDeviceInfo>, QByteArray> m_knownCameras;
+    // Keys of the known cameras whose record has no driver version.
+    QSet<QByteArray> m_versionUnread;
 };

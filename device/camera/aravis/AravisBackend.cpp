@@ -131,12 +131,15 @@ void AravisBackend::updateDeviceList(const GigEDiscoveryProbe::Answers& answers)
 
 std::array<int, 4> AravisBackend::driverVersion(const QString& id)
 {
-    // The version is in the camera's features, so the camera is opened once,
-    // when first seen. One that cannot be opened then keeps zeros.
+    // The version is in the camera's features, so the camera is opened to
+    // read it: once, or once a minute while the read fails (zeros meanwhile).
     auto known = m_driverVersions.constFind(id);
     if (known != m_driverVersions.constEnd())
         return *known;
     std::array<int, 4> version {};
+    const auto failed = m_failedVersionReads.constFind(id);
+    if (failed != m_failedVersionReads.constEnd() && !failed->hasExpired(m_rediscoverAfterMs))
+        return version;
     GError* error = nullptr;
     ArvCamera* camera = arv_camera_new(id.toUtf8().constData(), &error);
     if (AravisFeature::succeeded(error) && camera) {
@@ -146,6 +149,11 @@ std::array<int, 4> AravisBackend::driverVersion(const QString& id)
     }
     if (camera)
         g_object_unref(camera);
+    if (version == std::array<int, 4> {}) {
+        m_failedVersionReads[id].start();
+        return version;
+    }
+    m_failedVersionReads.remove(id);
     m_driverVersions.insert(id, version);
     return version;
 }

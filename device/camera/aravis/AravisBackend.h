@@ -25,6 +25,11 @@ struct _ArvInterface;
 // (GigEDiscoveryProbe) and has Aravis discover only when the answers
 // changed, once more when its list disagrees with them, and once a minute in
 // case a camera answers Aravis where the probe does not look.
+//
+// A camera's driver version is read once, when it is first seen. A read that
+// fails (a camera still starting answers discovery before it answers reads)
+// is tried again at a look a minute later, not at every look: a camera that
+// does not answer holds a look for Aravis's time-outs.
 class AravisBackend : public DShowLib::CameraBackend
 {
 public:
@@ -34,6 +39,8 @@ public:
     static constexpr const char* InterfacesVariable = "MOVRA_CAMERA_INTERFACES";
     static constexpr int RediscoverAfterMs = 60000;
 
+    // rediscoverAfterMs is also the wait before a failed version read is
+    // tried again.
     explicit AravisBackend(int rediscoverAfterMs = RediscoverAfterMs,
                            int answerWaitMs = GigEDiscoveryProbe::AnswerWaitMs);
 
@@ -68,4 +75,6 @@ private:
     // Aravis's device list is one for the process.
     QMutex m_lock;
     QHash<QString, std::array<int, 4>> m_driverVersions;
+    // Since the last failed read, by camera.
+    QHash<QString, QElapsedTimer> m_failedVersionReads;
 };

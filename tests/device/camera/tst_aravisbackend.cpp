@@ -1,5 +1,6 @@
 #include "device/camera/aravis/AravisBackend.h"
 #include "device/camera/aravis/GigEDiscoveryProbe.h"
+#include "tests/device/camera/sim/AnsweringGigECamera.h"
 #include "tests/device/camera/sim/PrivateNetwork.h"
 #include "tests/device/camera/sim/TunTapInterface.h"
 
@@ -110,6 +111,57 @@ private slots:
 
         first.terminate();
         QVERIFY(first.waitForFinished());
+    }
+
+    // A camera that answers discovery but not yet the reads, as one that
+    // is starting, then answers them: its version is read again once the
+    // wait after the failed read is over, not at every look.
+    void failedVersionReadTriedAgain_data()
+    {
+        QTest::addColumn<int>("retryAfterMs");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("wait over") << 1000 << true;
+        // Longer than the test: the looks after the failure all come within it.
+        QTest::newRow("within the wait") << 600000 << false;
+    }
+
+    void failedVersionReadTriedAgain()
+    {
+        QFETCH(int, retryAfterMs);
+        QFETCH(bool, readAgain);
+        if (!m_noNetworkReason.isEmpty())
+            QSKIP(qPrintable(m_noNetworkReason));
+        if (!AnsweringGigECamera::unavailableReason().isEmpty())
+            QSKIP(qPrintable(AnsweringGigECamera::unavailableReason()));
+        const std::array<int, 4> unread {};
+        AravisBackend backend(retryAfterMs);
+        QList<DShowLib::CameraEntry> listed;
+        {
+            AnsweringGigECamera starting;
+            QVERIFY(starting.start(AnsweringGigECamera::Features::Undescribed));
+            for (int look = 0; look < MaxLooks && listed.isEmpty(); ++look)
+                listed = backend.cameras(m_neverStopped);
+            QCOMPARE(listed.size(), 1);
+            QVERIFY(listed.first().driverVersion == unread);
+        }
+        // The same camera, now answering its reads.
+        AnsweringGigECamera started;
+        QVERIFY(started.start());
+        const QString id = listed.first().id;
+        std::array<int, 4> version = unread;
+        // Looks at which the camera was listed.
+        int seen = 0;
+        for (int look = 0; look < MaxLooks && version == unread && (readAgain || seen < 3); ++look) {
+            for (const DShowLib::CameraEntry& entry : backend.cameras(m_neverStopped)) {
+                if (entry.id != id)
+                    continue;
+                version = entry.driverVersion;
+                ++seen;
+            }
+        }
+        QCOMPARE(version != unread, readAgain);
+        if (!readAgain)
+            QCOMPARE(seen, 3);
     }
 };
 

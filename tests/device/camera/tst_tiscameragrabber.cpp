@@ -1,8 +1,10 @@
 #include "device/MovraCameraInfo.h"
+#include "device/MovraHardwareServer.h"
 #include "device/camera/TISCameraGrabber.h"
 #include "device/camera/library/CameraLibrary.h"
 #include "tests/device/camera/sim/ScriptedCameraBackend.h"
 #include "tests/support/DeviceRecordBuilder.h"
+#include "tests/support/TestTransports.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -12,6 +14,7 @@
 #include <thread>
 
 using DShowLib::CameraEntry;
+using Record = QSharedPointer<MovraDeviceInfo>;
 
 // Discovery over a scripted camera stack: the grabber runs in a thread of its
 // own, as under the camera communicator, and the list changes are noticed by
@@ -222,17 +225,18 @@ private slots:
     void noticesFromTheLibraryThread()
     {
         m_backend->setCameras(
-            { ScriptedCameraBackend::camera("Fake", "1"), ScriptedCameraBackend::camera("Fake", "2") });
+            { ScriptedCameraBackend::camera("Fake", "1"), ScriptedCameraBackend::camera("Fake", "2", { 1, 0, 0, 0 }) });
         startGrabber();
         passFirstLook(2);
         m_events.clear();
 
         // One change: a camera unplugged while another is plugged in.
         m_backend->setCameras(
-            { ScriptedCameraBackend::camera("Fake", "2"), ScriptedCameraBackend::camera("Fake", "3") });
+            { ScriptedCameraBackend::camera("Fake", "2", { 1, 0, 0, 0 }), ScriptedCameraBackend::camera("Fake", "3") });
         QTRY_COMPARE(m_events, (QStringList { "in 03", "out 01" }));
 
-        // A change that keeps the serial numbers: a pass that reports nothing.
+        // A change that keeps the serial numbers, of a version already read:
+        // a pass that reports nothing.
         const int looks = m_backend->looksFrom(m_thread.data());
         m_backend->setCameras(
             { ScriptedCameraBackend::camera("Fake", "2", { 9, 0, 0, 0 }), ScriptedCameraBackend::camera("Fake", "3") });
@@ -247,6 +251,78 @@ private slots:
         QTRY_COMPARE(m_events, (QStringList { "in 03", "out 01", "out 03" }));
         QTest::qWait(100);
         QCOMPARE(m_events.size(), 3);
+    }
+
+    // A camera whose driver version was not read when it was first seen (it
+    // answered the list but not yet the read) is reported again, gone and
+    // then come with its version, at the first look that reads it; one whose
+    // version was read is not reported again. Seen where the hardware server
+    // relays the camera transport's reports.
+    void versionReadAtALaterLook_data()
+    {
+        QTest::addColumn<QList<int>>("first");
+        QTest::addColumn<QList<int>>("later");
+        QTest::addColumn<bool>("reportedAgain");
+
+        const QList<int> unread = { 0, 0, 0, 0 };
+        QTest::newRow("not read, then read") << unread << QList<int> { 1, 2, 3, 4 } << true;
+        QTest::newRow("not read, then read in part") << unread << QList<int> { 0, 8, 26, 0 } << true;
+        QTest::newRow("not read, still not read") << unread << unread << false;
+        QTest::newRow("read, then another") << QList<int> { 1, 2, 3, 4 } << QList<int> { 9, 0, 0, 0 } << false;
+    }
+
+    void versionReadAtALaterLook()
+    {
+        QFETCH(QList<int>, first);
+        QFETCH(QList<int>, later);
+        QFETCH(bool, reportedAgain);
+        auto camera = [](const QString& serial, const QList<int>& v) {
+            return ScriptedCameraBackend::camera("Fake", serial, { v[0], v[1], v[2], v[3] });
+        };
+        auto text = [](const QList<int>& v) {
+            return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+        };
+        const QList<int> read = { 1, 0, 0, 0 };
+
+        // The camera transport alone; these connections go with the row.
+        QObject here;
+        MovraHardwareServer server(TestTransports().only({ TestTransports::Camera }).shared());
+        QStringList events;
+        QList<Record> inserted;
+        QList<Record> removed;
+        connect(&server, &MovraHardwareServer::deviceInserted, &here, [&](Record d) {
+            events << "in " + d->uid() + " " + QString::fromLatin1(d->motherboardFirmware());
+            inserted << d;
+        });
+        connect(&server, &MovraHardwareServer::cameraRemoved, &here, [&](Record d) {
+            events << "out " + d->uid();
+            removed << d;
+        });
+
+        m_backend->setCameras({ camera("1", first) });
+        server.startCommunicationThreads();
+        QStringList expected = { "in 01 " + text(first) };
+        QTRY_COMPARE_WITH_TIMEOUT(events, expected, AbstractGrabber::PollIntervalMs + 10000);
+
+        // A later look, which a second camera plugged in brings in every row.
+        m_backend->setCameras({ camera("1", later), camera("2", read) });
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains("in 02 " + text(read)), 10000);
+        if (reportedAgain)
+            expected << "out 01"
+                     << "in 01 " + text(later);
+        expected << "in 02 " + text(read);
+        QCOMPARE(events, expected);
+        if (reportedAgain) {
+            QCOMPARE(removed, QList<Record> { inserted.first() });
+            QVERIFY(inserted.at(1) != inserted.first());
+        }
+
+        // A look after that reports the first camera no more.
+        m_backend->setCameras({ camera("1", later), camera("2", read), camera("3", read) });
+        QTRY_VERIFY_WITH_TIMEOUT(events.contains("in 03 " + text(read)), 10000);
+        expected << "in 03 " + text(read);
+        QCOMPARE(events, expected);
+        server.stopCommunicationThreads();
     }
 
     // At the end the grabber's looks are stopped: a pass then, whose look

@@ -28,9 +28,18 @@ QString AnsweringGigECamera::unavailableReason()
                : QString();
 }
 
-bool AnsweringGigECamera::start()
+bool AnsweringGigECamera::start(Features features)
 {
-    m_process.start(QStandardPaths::findExecutable(QLatin1String(Program)), { "-i", "127.0.0.1", "-s", "FACE5" });
+    QStringList arguments = { "-i", "127.0.0.1", "-s", "FACE5" };
+    if (features == Features::Undescribed) {
+        const QByteArray empty = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<RegisterDescription xmlns=\"http://www.genicam.org/GenApi/Version_1_0\">"
+                                 "</RegisterDescription>\n";
+        if (!m_description.open() || m_description.write(empty) != empty.size() || !m_description.flush())
+            return false;
+        arguments << "-g" << m_description.fileName();
+    }
+    m_process.start(QStandardPaths::findExecutable(QLatin1String(Program)), arguments);
     if (!m_process.waitForStarted())
         return false;
     const DShowLib::LookStop neverStopped;

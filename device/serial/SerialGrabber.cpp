@@ -2,7 +2,9 @@
 
 #include "device/usb/UsbIds.h"
 
-#include <QStringList>
+#include <QList>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,31 +80,63 @@ QSharedPointer<MovraDeviceInfo> SerialGrabber::createDeviceInfo(const SerialPort
     return record;
 }
 
+bool SerialGrabber::isKnown(const QString& uid) const
+{
+    return std::any_of(m_knownDevices.cbegin(), m_knownDevices.cend(),
+                       [&uid](const KnownDevice& device) { return device.uid == uid; });
+}
+
 void SerialGrabber::refreshAvailableDevices()
 {
-    QStringList found;
+    // Each accepted uid once, in the order listed, with the port that stands
+    // for it. A second adapter with the same uid stands for the same device:
+    // the first listed, unless the known device is still on the other one.
+    struct Found
+    {
+        QString uid;
+        SerialPortDescription port;
+    };
+    QList<Found> found;
     const QList<SerialPortDescription> ports = m_lister->availablePorts();
     for (const SerialPortDescription& port : ports) {
         if (!port.hasVendorId || !port.hasProductId || !acceptedAdapter(port.vendorId, port.productId, nullptr))
             continue;
         const QString uid = toDashedHexString(makeDeviceKey(port.vendorId, port.productId, port.serialNumber));
-        found.append(uid);
-        // A second adapter with the same uid stands for the same device.
-        if (m_knownDevices.key(uid))
+        const auto same =
+            std::find_if(found.begin(), found.end(), [&uid](const Found& device) { return device.uid == uid; });
+        if (same == found.end()) {
+            found.append({ uid, port });
             continue;
-        const QSharedPointer<MovraDeviceInfo> record = createDeviceInfo(port);
-        m_knownDevices.insert(record, uid);
-        emit sendDeviceInserted(record);
+        }
+        const bool knownHere =
+            std::any_of(m_knownDevices.cbegin(), m_knownDevices.cend(),
+                        [&](const KnownDevice& known) { return known.uid == uid && known.portName == port.portName; });
+        if (knownHere)
+            same->port = port;
     }
 
-    const QList<QString> known = m_knownDevices.values();
-    for (const QString& uid : known) {
-        if (found.contains(uid))
-            continue;
-        const QSharedPointer<MovraDeviceInfo> record = m_knownDevices.key(uid);
-        if (!record)
+    // Every removal before any arrival: a device that went, or that came back
+    // on another terminal (it dropped out while its port was held open, and
+    // the kernel gave it a new number), goes first. So no two live records
+    // name one terminal, and a listener sees the old record of a device go
+    // before its new one comes.
+    const QList<QSharedPointer<MovraDeviceInfo>> known = m_knownDevices.keys();
+    for (const QSharedPointer<MovraDeviceInfo>& record : known) {
+        const KnownDevice device = m_knownDevices.value(record);
+        const bool stays = std::any_of(found.cbegin(), found.cend(), [&device](const Found& listed) {
+            return listed.uid == device.uid && listed.port.portName == device.portName;
+        });
+        if (stays)
             continue;
         m_knownDevices.remove(record);
         emit sendDeviceRemoved(record);
+    }
+
+    for (const Found& device : qAsConst(found)) {
+        if (isKnown(device.uid))
+            continue;
+        const QSharedPointer<MovraDeviceInfo> record = createDeviceInfo(device.port);
+        m_knownDevices.insert(record, { device.uid, device.port.portName });
+        emit sendDeviceInserted(record);
     }
 }

@@ -11,7 +11,9 @@
 
 // Lists the serial ports every poll period, keeps those whose adapter ids
 // are in its table and announces arrivals and removals, told apart by the
-// uid made of the ids and the adapter's serial number.
+// uid made of the ids and the adapter's serial number. A known adapter found
+// on another terminal is announced removed and then arrived anew, so that
+// its record always names the terminal it is on.
 class SerialGrabber : public AbstractGrabber
 {
     Q_OBJECT
@@ -32,6 +34,15 @@ protected slots:
     void refreshAvailableDevices() override;
 
 private:
+    struct KnownDevice
+    {
+        QString uid;
+        // Kept here: the record's name is not the grabber's alone to read.
+        QString portName;
+    };
+
+    bool isKnown(const QString& uid) const;
+
     QSharedPointer<SerialPortLister> m_lister;
-    QMap<QSharedPointer<MovraDeviceInfo>, QString> m_knownDevices;
+    QMap<QSharedPointer<MovraDeviceInfo>, KnownDevice> m_knownDevices;
 };

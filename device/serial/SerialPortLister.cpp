@@ -70,41 +70,37 @@ QByteArray udevRecordOf(const QByteArray& terminal)
 
 } // namespace
 
-QList<QByteArray> SerialPortLister::writtenUdevRecords(const QList<Terminal>& terminals)
+// QSerialPortInfo takes the ids from udev's record of the terminal, which
+// udev writes a moment after the kernel made the terminal (a machine without
+// udev, a container, never has one), and removes a moment after the terminal
+// went, by then maybe made again for another adapter. A walk may thus read a
+// record that is not there yet, or the one of the adapter that went.
+QList<SerialPortLister::UdevRecord> SerialPortLister::udevRecordsOf(const QList<Terminal>& terminals)
 {
-    QList<QByteArray> records;
+    QList<UdevRecord> records;
     for (const Terminal& terminal : terminals) {
-        const QByteArray record = udevRecordOf(terminal.name);
-        if (!record.isEmpty() && exists(record))
-            records.append(record);
+        UdevRecord record;
+        record.path = udevRecordOf(terminal.name);
+        record.inode = inodeOf(record.path);
+        records.append(record);
     }
     return records;
 }
 
-// QSerialPortInfo takes the ids from udev's record of the terminal, which
-// udev writes a moment after the kernel made the terminal, and which a
-// machine without udev (a container) never has. For each terminal listed
-// without its ids, the record to wait for: none when udev had recorded it
-// before the walk, since its ids will not come then. A record written during
-// the walk may have come after QSerialPortInfo read the terminal: it is
-// awaited all the same, and the next look, finding it, reads the port again.
-QList<QByteArray> SerialPortLister::awaitedUdevRecords(const QList<SerialPortDescription>& ports,
-                                                       const QList<Terminal>& terminals,
-                                                       const QList<QByteArray>& writtenBeforeWalk)
+quint64 SerialPortLister::inodeOf(const QByteArray& path)
 {
-    QList<QByteArray> records;
-    for (const Terminal& terminal : terminals) {
-        const bool described =
-            std::any_of(ports.cbegin(), ports.cend(), [&terminal](const SerialPortDescription& port) {
-                return port.portName.toLatin1() == terminal.name && port.hasVendorId && port.hasProductId;
-            });
-        if (described)
-            continue;
-        const QByteArray record = udevRecordOf(terminal.name);
-        if (!record.isEmpty() && !writtenBeforeWalk.contains(record))
-            records.append(record);
-    }
-    return records;
+    struct stat file
+    { };
+    if (path.isEmpty() || ::stat(path.constData(), &file) != 0)
+        return 0;
+    return quint64(file.st_ino);
+}
+
+bool SerialPortLister::anyUdevRecordChanged(const QList<UdevRecord>& records)
+{
+    return std::any_of(records.cbegin(), records.cend(), [](const UdevRecord& record) {
+        return !record.path.isEmpty() && inodeOf(record.path) != record.inode;
+    });
 }
 #endif
 
@@ -118,17 +114,18 @@ QList<SerialPortDescription> SerialPortLister::availablePorts() const
     const QList<Terminal> terminals = usbSerialTerminals(&readable);
     if (!readable)
         return walkUsbSerialPorts();
-    // A terminal without ids costs the full walk again only once its set
-    // changed or udev recorded it, not at every look.
-    if (m_hasLooked && terminals == m_terminals
-        && std::none_of(m_awaitedUdevRecords.cbegin(), m_awaitedUdevRecords.cend(), exists))
+    // The full walk again only once the set of terminals changed or udev
+    // wrote, removed or replaced a record since before the last walk, not
+    // at every look: a port whose ids never come costs it once.
+    if (m_hasLooked && terminals == m_terminals && !anyUdevRecordChanged(m_udevRecords))
         return m_ports;
-    // Which records udev had written is noted before the walk: one that it
-    // writes while QSerialPortInfo walks may come too late for the walk.
-    const QList<QByteArray> writtenBeforeWalk = writtenUdevRecords(terminals);
+    // The records are noted before the walk: one that udev changes while
+    // QSerialPortInfo walks may have been read in either state, and so is
+    // read again at the next look.
+    const QList<UdevRecord> udevRecords = udevRecordsOf(terminals);
     m_ports = terminals.isEmpty() ? QList<SerialPortDescription>() : walkUsbSerialPorts();
     m_terminals = terminals;
-    m_awaitedUdevRecords = awaitedUdevRecords(m_ports, m_terminals, writtenBeforeWalk);
+    m_udevRecords = udevRecords;
     m_hasLooked = true;
     return m_ports;
 #else

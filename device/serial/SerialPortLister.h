@@ -22,10 +22,10 @@ struct SerialPortDescription
 // (ttyUSB, ttyACM) as QSerialPortInfo describes them. QSerialPortInfo walks
 // every terminal the system has, so on Linux this base looks only where the
 // kernel shows USB serial terminals and asks QSerialPortInfo again only
-// when their set changed, or when udev recorded a terminal that was listed
-// without ids before udev got to it. Tests list pseudo-terminals, which
-// QSerialPortInfo never shows, under the adapter ids they choose. Called
-// from the grabber thread.
+// when their set changed, or when udev's record of one of them changed since
+// before the last walk (written late, removed late, or replaced by another
+// adapter's). Tests list pseudo-terminals, which QSerialPortInfo never
+// shows, under the adapter ids they choose. Called from the grabber thread.
 class SerialPortLister
 {
 public:
@@ -48,19 +48,26 @@ private:
         bool operator==(const Terminal& other) const { return name == other.name && inode == other.inode; }
     };
 
+    // udev's record of a terminal: where it is, and its inode, 0 while
+    // there is none. udev writes a record anew rather than in place, so a
+    // new inode is a new record.
+    struct UdevRecord
+    {
+        QByteArray path;
+        quint64 inode = 0;
+    };
+
     static QList<Terminal> usbSerialTerminals(bool* readable);
     static QList<SerialPortDescription> describedPorts(bool usbSerialOnly);
-    // udev's records of the terminals that it has written already.
-    static QList<QByteArray> writtenUdevRecords(const QList<Terminal>& terminals);
-    static QList<QByteArray> awaitedUdevRecords(const QList<SerialPortDescription>& ports,
-                                                const QList<Terminal>& terminals,
-                                                const QList<QByteArray>& writtenBeforeWalk);
+    static QList<UdevRecord> udevRecordsOf(const QList<Terminal>& terminals);
+    static quint64 inodeOf(const QByteArray& path);
+    static bool anyUdevRecordChanged(const QList<UdevRecord>& records);
 
     mutable QMutex m_lock;
     mutable bool m_hasLooked = false;
     mutable QList<Terminal> m_terminals;
     mutable QList<SerialPortDescription> m_ports;
-    // udev's records of the terminals listed without ids, where udev had not
-    // recorded them before the walk that listed them.
-    mutable QList<QByteArray> m_awaitedUdevRecords;
+    // The terminals' udev records as they were before the walk that listed
+    // m_ports.
+    mutable QList<UdevRecord> m_udevRecords;
 };

@@ -169,6 +169,67 @@ private slots:
         QCOMPARE(device.baudRate(), baud);
     }
 
+    // A device whose port is open drops out and comes back on a new
+    // terminal: its record goes (before anything comes, so that no listener
+    // holds two records of it) and a new record names the new terminal, is
+    // identified again when its ids do not tell its kind, and opens and
+    // writes there at the device's speed.
+    void followsItsNewTerminal_data()
+    {
+        QTest::addColumn<int>("vid");
+        QTest::addColumn<int>("pid");
+        QTest::addColumn<bool>("pump");
+        QTest::addColumn<int>("driverType");
+        QTest::addColumn<int>("baud");
+        QTest::newRow("inertial module") << 0x1915 << 0x520F << false << 21 << 115200;
+        QTest::newRow("pump, identified again") << 0x0403 << 0x6001 << true << 25 << 9600;
+    }
+
+    void followsItsNewTerminal()
+    {
+        QFETCH(int, vid);
+        QFETCH(int, pid);
+        QFETCH(bool, pump);
+        QFETCH(int, driverType);
+        QFETCH(int, baud);
+        auto ports = QSharedPointer<TestPortList>::create();
+        AnsweringDevice device(ports, adapter(quint16(vid), quint16(pid), QStringLiteral("MV1")),
+                               pump ? AnsweringDevice::pump() : QList<AnsweringDevice::Answer>());
+        if (!device.start())
+            QSKIP("no pseudo-terminal can be opened here");
+        Server s(ports);
+        QStringList events;
+        connect(&s.server, &MovraHardwareServer::deviceInserted, this,
+                [&events](const Record& record) { events << QStringLiteral("inserted ") + record->name(); });
+        connect(&s.server, &MovraHardwareServer::deviceRemoved, this,
+                [&events](const Record& record) { events << QStringLiteral("removed ") + record->name(); });
+        const Record record = s.waitForDevice();
+        QVERIFY(record);
+        const QString oldName = record->name();
+        emit s.server.openSerialDeviceReceivedFromUpdater(record);
+        QTRY_COMPARE(s.connection.size(), 1);
+
+        device.moveToNewTerminal();
+        QVERIFY(QTest::qWaitFor([&] { return s.inserted.size() == 2; }, 15000));
+        const Record moved = s.inserted.last().at(0).value<Record>();
+        QVERIFY(moved != record);
+        QCOMPARE(moved->name(), device.portName());
+        QVERIFY(moved->name() != oldName);
+        QCOMPARE(moved->uid(), record->uid());
+        QCOMPARE(int(moved->driverType()), driverType);
+        QCOMPARE(s.removed.size(), 1);
+        QVERIFY(s.removed.first().at(0).value<Record>() == record);
+        QCOMPARE(events, (QStringList { QStringLiteral("inserted ") + oldName, QStringLiteral("removed ") + oldName,
+                                        QStringLiteral("inserted ") + moved->name() }));
+
+        emit s.server.openSerialDeviceReceivedFromUpdater(moved);
+        QTRY_COMPARE(s.connection.size(), 2);
+        QVERIFY(s.connection.last().at(0).value<Record>() == moved);
+        QCOMPARE(device.baudRate(), baud);
+        emit s.server.sendSerialCommandToDeviceFromUpdater(moved, "moved\r");
+        QVERIFY(device.waitUntil([&] { return device.received().endsWith("moved\r"); }, 10000));
+    }
+
     // Found by its adapter at the first pass, reported once identified: the
     // commands the pump saw tell which window answered, and the report waits
     // for the first pass and the four whole windows up to the pump's answer.

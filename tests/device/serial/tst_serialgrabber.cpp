@@ -85,25 +85,142 @@ private slots:
     }
 
     // Two adapters with one uid: the first listed stands for both, and
-    // neither comes or goes while one of them stays.
+    // neither comes or goes while the one it names stays, in whatever order
+    // they are listed. When that one goes, the device is on the other's
+    // terminal: its record goes and a new one names that terminal.
     void sameUid()
     {
         auto ports = QSharedPointer<TestPortList>::create();
-        ports->plug(port(QStringLiteral("ttyUSB0"), 0x1915, 0x520F, QStringLiteral("S1")));
-        ports->plug(port(QStringLiteral("ttyUSB1"), 0x1915, 0x520F, QStringLiteral("S1")));
+        const SerialPortDescription first = port(QStringLiteral("ttyUSB0"), 0x1915, 0x520F, QStringLiteral("S1"));
+        const SerialPortDescription second = port(QStringLiteral("ttyUSB1"), 0x1915, 0x520F, QStringLiteral("S1"));
+        ports->plug(first);
+        ports->plug(second);
         SerialGrabber grabber(ports);
         QSignalSpy inserted(&grabber, &AbstractGrabber::sendDeviceInserted);
         QSignalSpy removed(&grabber, &AbstractGrabber::sendDeviceRemoved);
         refresh(grabber);
         QCOMPARE(inserted.size(), 1);
-        QCOMPARE(inserted.first().at(0).value<Record>()->name(), QStringLiteral("ttyUSB0"));
-        ports->unplug(QStringLiteral("ttyUSB0"));
+        const Record record = inserted.first().at(0).value<Record>();
+        QCOMPARE(record->name(), QStringLiteral("ttyUSB0"));
+        ports->unplug(first.portName);
+        ports->plug(first);
         refresh(grabber);
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(removed.size(), 0);
-        ports->unplug(QStringLiteral("ttyUSB1"));
+        ports->unplug(first.portName);
         refresh(grabber);
         QCOMPARE(removed.size(), 1);
+        QVERIFY(removed.first().at(0).value<Record>() == record);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.last().at(0).value<Record>()->name(), QStringLiteral("ttyUSB1"));
+        ports->unplug(second.portName);
+        refresh(grabber);
+        QCOMPARE(removed.size(), 2);
+    }
+
+    // Adapters, each "terminal serial" (all with the ids that do not tell
+    // the kind), at one pass and at the next; what the next pass removes
+    // (the records that named these terminals) and inserts, in order. A
+    // device on a new terminal dropped out and came back while its port was
+    // held open.
+    void terminalChanges_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("inserted");
+
+        const QString ft1at0 = QStringLiteral("ttyUSB0 FT1");
+        const QString ft1at1 = QStringLiteral("ttyUSB1 FT1");
+        const QString ft2at0 = QStringLiteral("ttyUSB0 FT2");
+        const QString ft2at1 = QStringLiteral("ttyUSB1 FT2");
+        QTest::newRow("unchanged") << QStringList { ft1at0 } << QStringList { ft1at0 } << QStringList()
+                                   << QStringList();
+        QTest::newRow("on a new terminal")
+            << QStringList { ft1at0 } << QStringList { ft1at1 } << QStringList { ft1at0 } << QStringList { ft1at1 };
+        QTest::newRow("on a new terminal, another adapter on its old one")
+            << QStringList { ft1at0 } << QStringList { ft2at0, ft1at1 } << QStringList { ft1at0 }
+            << QStringList { ft2at0, ft1at1 };
+        QTest::newRow("on the terminal of another adapter that went")
+            << QStringList { ft1at0, ft2at1 } << QStringList { ft1at1 } << QStringList { ft1at0, ft2at1 }
+            << QStringList { ft1at1 };
+        QTest::newRow("two adapters swap terminals")
+            << QStringList { ft1at0, ft2at1 } << QStringList { ft2at0, ft1at1 } << QStringList { ft1at0, ft2at1 }
+            << QStringList { ft2at0, ft1at1 };
+        QTest::newRow("another adapter on a new terminal beside it")
+            << QStringList { ft1at0 } << QStringList { ft1at0, ft2at1 } << QStringList() << QStringList { ft2at1 };
+    }
+
+    void terminalChanges()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, inserted);
+
+        const auto adapter = [](const QString& row) {
+            const QStringList parts = row.split(QLatin1Char(' '));
+            return port(parts.at(0), 0x0403, 0x6001, parts.at(1));
+        };
+        const auto named = [](const Record& record) {
+            return record->name() + QLatin1Char(' ') + record->serialNumber();
+        };
+        auto ports = QSharedPointer<TestPortList>::create();
+        for (const QString& row : qAsConst(before))
+            ports->plug(adapter(row));
+        SerialGrabber grabber(ports);
+        // The live records, as a listener holds them, checked at each report.
+        QList<Record> live;
+        QList<Record> gone;
+        QStringList removals;
+        QStringList insertions;
+        QString fault;
+        connect(&grabber, &AbstractGrabber::sendDeviceInserted, this, [&](const Record& record) {
+            for (const Record& other : qAsConst(live)) {
+                if (other->name() == record->name() || other->uid() == record->uid())
+                    fault += QStringLiteral("%1 inserted while %2 is live; ").arg(named(record), named(other));
+            }
+            live.append(record);
+            insertions << named(record);
+        });
+        connect(&grabber, &AbstractGrabber::sendDeviceRemoved, this, [&](const Record& record) {
+            if (!live.removeOne(record))
+                fault += QStringLiteral("%1 removed while not live; ").arg(named(record));
+            gone.append(record);
+            removals << named(record);
+        });
+        refresh(grabber);
+        QCOMPARE(insertions, before);
+        QCOMPARE(fault, QString());
+        insertions.clear();
+
+        for (const QString& row : qAsConst(before))
+            ports->unplug(adapter(row).portName);
+        for (const QString& row : qAsConst(after))
+            ports->plug(adapter(row));
+        refresh(grabber);
+        QCOMPARE(fault, QString());
+        removals.sort();
+        QCOMPARE(removals, removed);
+        QCOMPARE(insertions, inserted);
+        // A device on a new terminal is a new record; its old one, as its
+        // holders keep it, still names the old terminal.
+        for (const Record& record : qAsConst(gone)) {
+            QVERIFY(!live.contains(record));
+            QVERIFY(before.contains(named(record)));
+        }
+        QStringList names;
+        for (const Record& record : qAsConst(live))
+            names << named(record);
+        names.sort();
+        QStringList expected = after;
+        expected.sort();
+        QCOMPARE(names, expected);
+
+        // And the pass after is no news.
+        refresh(grabber);
+        QCOMPARE(insertions, inserted);
+        QCOMPARE(removals.size(), removed.size());
     }
 
     // A port that goes is removed at the next pass; back, it is a new record.

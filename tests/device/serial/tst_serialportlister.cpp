@@ -10,6 +10,7 @@
 #include "tests/device/serial/sim/SysfsTree.h"
 #include "tests/support/SignalWait.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
@@ -78,38 +79,49 @@ QStringList qtLines(QStringList* everyName = nullptr)
     return lines;
 }
 
-// The probe's request for a look during which udev records SecondFtdi.
+// The probe's requests for a look during which udev records SecondFtdi, or
+// replaces the record of SwappedFtdi's terminal.
 const char RecordedDuringWalk[] = "look, udev recording during the walk";
+const char ReplacedDuringWalk[] = "look, udev replacing a record during the walk";
 
 // The production lister, with udev at work inside its look when asked: the
 // adapter's ids and udev's record of its terminal are written once
-// QSerialPortInfo has walked the ports, before the lister looks which
-// records it awaits.
+// QSerialPortInfo has walked the ports, before the lister looks again; an
+// older record of the terminal, there before the look, is removed before
+// the walk.
 class ListerWithUdevAtWork : public SerialPortLister
 {
 public:
-    void recordDuringNextWalk(const Adapter& adapter)
+    void recordDuringNextWalk(const Adapter& adapter, bool replacing)
     {
         m_adapter = adapter;
+        m_replacing = replacing;
         m_armed = true;
     }
 
 protected:
     QList<SerialPortDescription> walkUsbSerialPorts() const override
     {
+        if (!m_armed)
+            return SerialPortLister::walkUsbSerialPorts();
+        m_armed = false;
+        // The tree as this process sees it, mounted over /sys and /run.
+        SysfsTree mounted { QString() };
+        // Held open until the new record is written, so that this file
+        // system cannot give the new record the old one's inode at once, as
+        // udev's tmpfs never does.
+        QFile old(mounted.udevRecordPath(m_adapter));
+        bool recorded = !m_replacing || (old.open(QIODevice::ReadOnly) && mounted.removeUdevRecord(m_adapter));
         const QList<SerialPortDescription> ports = SerialPortLister::walkUsbSerialPorts();
-        if (m_armed) {
-            m_armed = false;
-            // The tree as this process sees it, mounted over /sys and /run.
-            SysfsTree mounted { QString() };
-            if (!mounted.writeIds(m_adapter) || !mounted.addUdevRecord(m_adapter))
-                std::cout << "unrecorded" << '\n';
-        }
+        recorded = recorded && mounted.writeIds(m_adapter) && mounted.addUdevRecord(m_adapter);
+        if (!recorded)
+            std::cout << "unrecorded" << '\n';
         return ports;
     }
 
 private:
     Adapter m_adapter;
+    bool m_replacing = false;
     mutable bool m_armed = false;
 };
 
@@ -175,7 +187,9 @@ int probe(const char* tree)
     std::string request;
     while (std::getline(std::cin, request)) {
         if (request == RecordedDuringWalk)
-            lister.recordDuringNextWalk(SecondFtdi);
+            lister.recordDuringNextWalk(SecondFtdi, false);
+        else if (request == ReplacedDuringWalk)
+            lister.recordDuringNextWalk(SwappedFtdi, true);
         QStringList everyName;
         const QStringList qt = qtLines(&everyName);
         classFolderListings();
@@ -354,26 +368,40 @@ private slots:
     // ids, the next look reads it again and lists them, and the look after
     // that is a small one again. Whether the terminal is new in that look or
     // was listed without ids before, the walk then being due to another
-    // adapter that went.
+    // adapter that went; or whether the terminal is made again for another
+    // adapter, the record of the one that went still there before the walk
+    // and removed by udev only during it.
     void idsRecordedDuringTheWalk_data()
     {
-        QTest::addColumn<bool>("awaitedBefore");
-        QTest::newRow("new terminal") << false;
-        QTest::newRow("terminal awaited before") << true;
+        QTest::addColumn<QString>("before");
+        QTest::newRow("new terminal") << QStringLiteral("nothing");
+        QTest::newRow("terminal awaited before") << QStringLiteral("awaited");
+        QTest::newRow("another adapter's record removed during the walk") << QStringLiteral("replaced");
     }
 
     void idsRecordedDuringTheWalk()
     {
-        QFETCH(bool, awaitedBefore);
+        QFETCH(QString, before);
 
         QStringList others { line(Ftdi), line(Imu) };
-        if (awaitedBefore) {
+        Adapter recorded = SecondFtdi;
+        QByteArray request = RecordedDuringWalk;
+        if (before == QLatin1String("awaited")) {
             QVERIFY(m_tree->plug(SecondFtdi, false));
             Look first;
             QVERIFY(look(&first));
             QCOMPARE(sorted(first.lister), sorted(others + QStringList { line(SecondFtdi, false) }));
             QVERIFY(m_tree->unplug(Ftdi));
             others = QStringList { line(Imu) };
+        } else if (before == QLatin1String("replaced")) {
+            QVERIFY(m_tree->addUdevRecord(Ftdi));
+            Look first;
+            QVERIFY(look(&first));
+            QCOMPARE(sorted(first.lister), sorted(others));
+            QVERIFY(m_tree->replace(Ftdi, SwappedFtdi, false));
+            others = QStringList { line(Imu) };
+            recorded = SwappedFtdi;
+            request = ReplacedDuringWalk;
         } else {
             Look first;
             QVERIFY(look(&first));
@@ -382,12 +410,12 @@ private slots:
         }
 
         Look during;
-        QVERIFY(look(&during, RecordedDuringWalk));
+        QVERIFY(look(&during, request));
         QVERIFY(!during.unrecorded);
         QVERIFY(during.walks > 0);
-        QCOMPARE(sorted(during.lister), sorted(others + QStringList { line(SecondFtdi, false) }));
+        QCOMPARE(sorted(during.lister), sorted(others + QStringList { line(recorded, false) }));
 
-        const QStringList withIds = sorted(others + QStringList { line(SecondFtdi) });
+        const QStringList withIds = sorted(others + QStringList { line(recorded) });
         Look next;
         QVERIFY(look(&next));
         QCOMPARE(sorted(next.lister), withIds);

@@ -77,6 +77,51 @@ private slots:
         QCOMPARE(inserted.size(), 1);
         server.stopCommunicationThreads();
     }
+
+    // The chain drops out and comes back on a new terminal while its stage
+    // connection holds the old one open: the old record goes before the new
+    // one comes, and the new record's chain is identified, connected, homed
+    // and set up on the new terminal.
+    void chainFollowsItsNewTerminal()
+    {
+        SimZaberChain chain;
+        // The same chain as it comes back, on its new terminal.
+        SimZaberChain back;
+        if (!chain.isOpen() || !back.isOpen())
+            QSKIP("no pseudo-terminal can be opened here");
+        auto ports = QSharedPointer<TestPortList>::create();
+        MovraHardwareServer server(TestTransports().without(TestTransports::Usb).serialOver(ports).shared());
+        QSignalSpy inserted(&server, &MovraHardwareServer::deviceInserted);
+        QSignalSpy removed(&server, &MovraHardwareServer::deviceRemoved);
+        QStringList events;
+        connect(&server, &MovraHardwareServer::deviceInserted, this,
+                [&events](const Record& record) { events << QStringLiteral("inserted ") + record->name(); });
+        connect(&server, &MovraHardwareServer::deviceRemoved, this,
+                [&events](const Record& record) { events << QStringLiteral("removed ") + record->name(); });
+        server.startCommunicationThreads();
+        ports->plug(unknownAdapter(chain.portName()));
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.size(), 1, 10000);
+        const Record record = inserted.first().at(0).value<Record>();
+
+        chain.setSilent(true);
+        ports->replace(chain.portName(), unknownAdapter(back.portName()));
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.size(), 2, 15000);
+        const Record moved = inserted.last().at(0).value<Record>();
+        QVERIFY(moved != record);
+        QCOMPARE(moved->name(), back.portName());
+        QCOMPARE(moved->uid(), record->uid());
+        QCOMPARE(moved->driverType(), DriverType::ZaberChain);
+        QCOMPARE(moved->status(), DeviceStatus::Available);
+        QCOMPARE(removed.size(), 1);
+        QVERIFY(removed.first().at(0).value<Record>() == record);
+        QCOMPARE(events, (QStringList { QStringLiteral("inserted ") + chain.portName(),
+                                        QStringLiteral("removed ") + chain.portName(),
+                                        QStringLiteral("inserted ") + back.portName() }));
+        QVERIFY(back.axis(SimZaberChain::XYAddress, 1).homed);
+        QVERIFY(back.axis(SimZaberChain::ZAddress, 1).homed);
+        QCOMPARE(back.textsTo(SimZaberChain::JoystickAddress).size(), 52);
+        server.stopCommunicationThreads();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStageChainSerial)

@@ -92,6 +92,26 @@ void PtyDevice::unplugLocked()
     m_gone.push_back(std::move(m_pty));
 }
 
+void PtyDevice::moveToNewTerminal()
+{
+    QMutexLocker locker(&m_lock);
+    m_moving = true;
+}
+
+void PtyDevice::moveLocked()
+{
+    auto pty = std::make_unique<PseudoTerminal>();
+    if (!pty->isValid() || !m_pty)
+        return;
+    SerialPortDescription port = m_adapter;
+    port.portName = pty->slavePath();
+    m_ports->replace(m_pty->slavePath(), port);
+    m_pending.clear();
+    m_pty->hangUp();
+    m_gone.push_back(std::move(m_pty));
+    m_pty = std::move(pty);
+}
+
 void PtyDevice::send(const QByteArray& bytes, int delayMs)
 {
     QMutexLocker locker(&m_lock);
@@ -117,6 +137,10 @@ void PtyDevice::run()
             if (!m_pty && m_comingBack && Clock::now() >= m_backAt) {
                 m_comingBack = false;
                 plugLocked();
+            }
+            if (m_moving) {
+                m_moving = false;
+                moveLocked();
             }
             fd = m_pty ? m_pty->masterFd() : -1;
         }

@@ -42,6 +42,10 @@ public:
     QByteArray received() const;
     // Pulled out by the test.
     void unplug();
+    // Drops out and is back at once on a new pseudo-terminal, as an adapter
+    // that drops out while its port is held open gets a new number: the port
+    // list changes in one step, soon, in the device thread.
+    void moveToNewTerminal();
     // Runs the event loop until done() holds, asked after each read of the
     // bytes the program wrote, or until timeoutMs have passed.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs) { return m_reads.waitUntil(done, timeoutMs); }
@@ -65,6 +69,7 @@ private:
     void run();
     void plugLocked();
     void unplugLocked();
+    void moveLocked();
 
     struct Pending
     {
@@ -81,6 +86,7 @@ private:
     QByteArray m_received;
     QList<Pending> m_pending;
     bool m_comingBack = false;
+    bool m_moving = false;
     Clock::time_point m_backAt;
     std::atomic<bool> m_running { false };
     StepWait m_reads;

@@ -157,9 +157,20 @@ bool SysfsTree::writeIds(const Adapter& adapter)
            && write(device + QStringLiteral("serial"), adapter.serialNumber.toLatin1() + '\n');
 }
 
+QString SysfsTree::udevRecordPath(const Adapter& adapter) const
+{
+    return m_root
+           + QStringLiteral("/run/udev/data/c%1:%2").arg(majorOf(adapter.terminal)).arg(minorOf(adapter.terminal));
+}
+
+bool SysfsTree::removeUdevRecord(const Adapter& adapter)
+{
+    return QFile::remove(udevRecordPath(adapter));
+}
+
 bool SysfsTree::addUdevRecord(const Adapter& adapter)
 {
-    return write(QStringLiteral("run/udev/data/c%1:%2").arg(majorOf(adapter.terminal)).arg(minorOf(adapter.terminal)),
+    return write(udevRecordPath(adapter).mid(m_root.size() + 1),
                  QStringLiteral("E:ID_VENDOR_ID=%1\nE:ID_MODEL_ID=%2\nE:ID_SERIAL_SHORT=%3\n")
                      .arg(hex4(adapter.vendorId), hex4(adapter.productId), adapter.serialNumber)
                      .toLatin1());
@@ -175,13 +186,14 @@ bool SysfsTree::unplug(const Adapter& adapter)
     return QDir(sys + deviceFolder(adapter)).removeRecursively();
 }
 
-bool SysfsTree::replace(const Adapter& gone, const Adapter& replacement)
+bool SysfsTree::replace(const Adapter& gone, const Adapter& replacement, bool withIds)
 {
     // The replacement's folders are made while the old ones still exist, as
     // the kernel never hands a new device the old one's inode at once.
     QFile::remove(m_root + QStringLiteral("/sys/bus/usb/drivers/") + driverOf(gone.terminal) + QLatin1Char('/')
                   + gone.usbPort + QStringLiteral(":1.0"));
-    return plug(replacement) && QDir(m_root + QStringLiteral("/sys/") + deviceFolder(gone)).removeRecursively();
+    return plug(replacement, withIds)
+           && QDir(m_root + QStringLiteral("/sys/") + deviceFolder(gone)).removeRecursively();
 }
 
 bool SysfsTree::addVirtualConsole(int number)

@@ -41,9 +41,12 @@ public:
     bool writeIds(const Adapter& adapter);
     // What udev writes once it has handled the adapter's terminal.
     bool addUdevRecord(const Adapter& adapter);
+    // What udev removes once it has handled the terminal's removal.
+    bool removeUdevRecord(const Adapter& adapter);
+    QString udevRecordPath(const Adapter& adapter) const;
     bool unplug(const Adapter& adapter);
     // Another adapter under the terminal name of one that went.
-    bool replace(const Adapter& gone, const Adapter& replacement);
+    bool replace(const Adapter& gone, const Adapter& replacement, bool withIds = true);
     bool addVirtualConsole(int number);
     // As when neither driver is loaded.
     bool removeDriverFolders();

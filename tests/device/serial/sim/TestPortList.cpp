@@ -24,6 +24,18 @@ void TestPortList::unplug(const QString& portName)
     }
 }
 
+void TestPortList::replace(const QString& portName, const SerialPortDescription& port)
+{
+    QMutexLocker locker(&m_lock);
+    for (SerialPortDescription& listed : m_ports) {
+        if (listed.portName == portName) {
+            listed = port;
+            return;
+        }
+    }
+    m_ports.append(port);
+}
+
 int TestPortList::listings() const
 {
     QMutexLocker locker(&m_lock);

@@ -15,6 +15,9 @@ public:
 
     void plug(const SerialPortDescription& port);
     void unplug(const QString& portName);
+    // The port on that terminal gone and port listed in its place, in one
+    // step: no look sees the list between the two.
+    void replace(const QString& portName, const SerialPortDescription& port);
     int listings() const;
 
 private:

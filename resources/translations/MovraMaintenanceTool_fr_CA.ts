@@ -58,6 +58,14 @@
     </message>
 </context>
 <context>
+    <name>ConsoleChannelCommunicator</name>
+    <message>
+        <location filename="../../firmware/fpga/ConsoleChannelCommunicator.cpp" line="28"/>
+        <source>Only an MCS file (.mcs) can be programmed into the console&apos;s channels</source>
+        <translation>Seul un fichier MCS (.mcs) peut être programmé dans les canaux de la console</translation>
+    </message>
+</context>
+<context>
     <name>CypressChoiceDialog</name>
     <message>
         <location filename="../../app/dialogs/CypressChoiceDialog.ui" line="27"/>

@@ -273,6 +273,11 @@
 <context>
     <name>NetworkCommunicator</name>
     <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="252"/>
+        <source>The update server answered %1 %2 for %3</source>
+        <translation>Le serveur de mise à jour a répondu %1 %2 pour %3</translation>
+    </message>
+    <message>
         <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="93"/>
         <source>Refused to download %1: the file name &quot;%2&quot; is not a plain file name</source>
         <translation>Téléchargement de %1 refusé : le nom de fichier « %2 » n&apos;est pas un simple nom de fichier</translation>

@@ -247,6 +247,12 @@ NetworkCommunicator::Failure NetworkCommunicator::failure(QNetworkReply* reply, 
     if (request.forcedExit)
         return { tr("The transfer of %1 was stopped at the user's request").arg(request.address.toDisplayString()),
                  false, answered };
+    // An error status is the server's answer, not a failure of the network.
+    if (status >= 400)
+        return { tr("The update server answered %1 %2 for %3")
+                     .arg(status)
+                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), request.fileName),
+                 false, true };
     const bool timedOut =
         reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError;
     if (!timedOut)

@@ -304,7 +304,7 @@ bool VEKUpdaterWidget::chooseConsoleUrl(const QList<FirmwareInformation>& record
         QString channelUrl;
         const QStringList urls = records.isEmpty() ? QStringList() : records.first().urls;
         for (const QString& candidate : urls) {
-            if (QFileInfo(candidate).suffix().contains(QLatin1String("mcs"))) {
+            if (QFileInfo(candidate).suffix().contains(QLatin1String("mcs"), Qt::CaseInsensitive)) {
                 channelUrl = candidate;
                 break;
             }

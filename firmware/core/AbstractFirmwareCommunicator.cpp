@@ -477,7 +477,12 @@ bool AbstractFirmwareCommunicator::openFirmwareFile(const QString& fileName, int
     m_fileRefusal.clear();
     if (m_fileManager->openFile(fileName, recordBound))
         return true;
-    m_fileRefusal = m_fileManager->errorString();
+    return refuseFirmwareFile(m_fileManager->errorString());
+}
+
+bool AbstractFirmwareCommunicator::refuseFirmwareFile(const QString& reason)
+{
+    m_fileRefusal = reason;
     qInfo() << "Firmware file refused:" << m_fileRefusal;
     return false;
 }

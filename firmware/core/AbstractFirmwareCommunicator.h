@@ -151,6 +151,9 @@ protected:
     // than the packet builder's bound (FixedFrameReadBound for fixed frames,
     // GrowingFrameReadBound for growing ones); logs why a file was refused.
     bool openFirmwareFile(const QString& fileName, int recordBound);
+    // Refuses the update's file for the reason given, which the user is
+    // shown; returns false.
+    bool refuseFirmwareFile(const QString& reason);
     // Takes the reader for an update and opens the file through it; a refused
     // file leaves no reader behind and stays as it is on disk (the updater
     // deletes a downloaded one).

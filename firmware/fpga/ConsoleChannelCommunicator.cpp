@@ -19,10 +19,13 @@ ConsoleChannelCommunicator::ConsoleChannelCommunicator(QObject* parent)
 bool ConsoleChannelCommunicator::updateFirmware(QString fileName, QSharedPointer<MovraDeviceInfo> device,
                                                 nsFirmware::DeviceVersions)
 {
+    if (!device)
+        return false;
     // Only an MCS file can go to the channel boards: anything else is a
     // refused file, never an update that seems to start and then hangs.
-    if (!device || !QFileInfo(fileName).suffix().contains(QLatin1String("mcs"), Qt::CaseSensitive))
-        return false;
+    // Windows names files in any case, so ".MCS" is one too.
+    if (!QFileInfo(fileName).suffix().contains(QLatin1String("mcs"), Qt::CaseInsensitive))
+        return refuseFirmwareFile(tr("Only an MCS file (.mcs) can be programmed into the console's channels"));
     if (!beginDirectUpdate(device, QSharedPointer<MCSVivadoFirmwareFileManager>::create(), fileName,
                            GrowingFrameReadBound))
         return false;

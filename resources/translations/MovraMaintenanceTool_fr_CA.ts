@@ -58,6 +58,14 @@
     </message>
 </context>
 <context>
+    <name>ConsoleChannelCommunicator</name>
+    <message>
+        <location filename="../../firmware/fpga/ConsoleChannelCommunicator.cpp" line="28"/>
+        <source>Only an MCS file (.mcs) can be programmed into the console&apos;s channels</source>
+        <translation>Seul un fichier MCS (.mcs) peut être programmé dans les canaux de la console</translation>
+    </message>
+</context>
+<context>
     <name>CypressChoiceDialog</name>
     <message>
         <location filename="../../app/dialogs/CypressChoiceDialog.ui" line="27"/>
@@ -264,6 +272,11 @@
 </context>
 <context>
     <name>NetworkCommunicator</name>
+    <message>
+        <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="252"/>
+        <source>The update server answered %1 %2 for %3</source>
+        <translation>Le serveur de mise à jour a répondu %1 %2 pour %3</translation>
+    </message>
     <message>
         <location filename="../../app/catalogue/NetworkCommunicator.cpp" line="93"/>
         <source>Refused to download %1: the file name &quot;%2&quot; is not a plain file name</source>

@@ -168,6 +168,8 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("reason"); // a part of the error text, any case
         QTest::addColumn<bool>("answered");  // the server sent a status
+        // Said as a network error; an error status is the server's answer.
+        QTest::addColumn<bool>("networkError");
 
         const int unreachable = int(CatalogueServer::Reach::HostNotFound);
         const int refused = int(CatalogueServer::Reach::ConnectionRefused);
@@ -175,17 +177,21 @@ private slots:
         const QString stalled = QStringLiteral("for %1 s").arg(ShortTimeoutSeconds);
         for (const bool download : { false, true }) {
             const char* what = download ? "download" : "catalogue";
+            const QString file =
+                download ? QStringLiteral("MovraTessaly_Setup_9.0.exe") : QStringLiteral("softwares.json");
             QTest::addRow("host unreachable, %s", what) << download << unreachable << ""
-                                                        << "not found" << false;
+                                                        << "not found" << false << true;
             QTest::addRow("connection refused, %s", what) << download << refused << ""
-                                                          << "refused" << false;
-            QTest::addRow("stall mid-body, %s", what) << download << reachable << "silent=1" << stalled << true;
+                                                          << "refused" << false << true;
+            QTest::addRow("stall mid-body, %s", what) << download << reachable << "silent=1" << stalled << true << true;
             QTest::addRow("early close, %s", what) << download << reachable << "short=1"
-                                                   << "closed" << true;
-            QTest::addRow("HTTP 404, %s", what) << download << reachable << "status=404"
-                                                << "not found" << true;
-            QTest::addRow("HTTP 500, %s", what) << download << reachable << "status=500"
-                                                << "server" << true;
+                                                   << "closed" << true << true;
+            QTest::addRow("HTTP 404, %s", what)
+                << download << reachable << "status=404"
+                << QStringLiteral("The update server answered 404 Not Found for ") + file << true << false;
+            QTest::addRow("HTTP 500, %s", what)
+                << download << reachable << "status=500"
+                << QStringLiteral("The update server answered 500 Internal Server Error for ") + file << true << false;
         }
     }
 
@@ -196,6 +202,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QString, reason);
         QFETCH(bool, answered);
+        QFETCH(bool, networkError);
 
         VEKUpdaterWidget widget(noTransports());
         const Tab tab = softwareTab(&widget);
@@ -216,7 +223,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), WaitMs);
         const QString error = messages.first().at(0).toString();
-        QVERIFY2(error.startsWith(QStringLiteral("Network Error : ")), qPrintable(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Network Error : ")) == networkError, qPrintable(error));
         QVERIFY2(error.contains(reason, Qt::CaseInsensitive), qPrintable(error));
 
         if (download) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTranslator>
@@ -981,10 +982,11 @@ private slots:
         QTest::addColumn<int>("tab"); // 0 Devices, 1 Plugins, 2 Softwares
         QTest::addColumn<int>("identifier");
         // "download": the row's download, from an address where nothing
-        // answers; "refused download": from an http address; "no firmware
+        // answers; "refused download": from an http address; "download
+        // answered 404": from the server, which answers 404; "no firmware
         // file": an update from the server whose address is a zip file; "unreachable",
-        // "not a catalogue", "copies missing": a check for server updates
-        // with the server out of reach, answering a web page, or out of reach
+        // "not a catalogue", "answered 404", "copies missing": a check for server updates
+        // with the server out of reach, answering a web page, answering 404, or out of reach
         // with the program started from another folder.
         QTest::addColumn<QString>("event");
 
@@ -1007,7 +1009,9 @@ private slots:
                 << language << 2 << int(nsUpdater::MovraMemoryManager) << QStringLiteral("download");
             QTest::addRow("%s, plugin download refused", language)
                 << language << 1 << int(nsUpdater::OrvexAnalyzer) << QStringLiteral("refused download");
-            for (const char* event : { "unreachable", "not a catalogue", "copies missing" })
+            QTest::addRow("%s, plugin download answered 404", language)
+                << language << 1 << int(nsUpdater::OrvexAnalyzer) << QStringLiteral("download answered 404");
+            for (const char* event : { "unreachable", "not a catalogue", "answered 404", "copies missing" })
                 QTest::addRow("%s, server %s", language, event) << language << 0 << -1 << QString::fromLatin1(event);
             QTest::addRow("%s, firmware address of no firmware file", language)
                 << language << 0 << int(nsUpdater::KZR410) << QStringLiteral("no firmware file");
@@ -1027,6 +1031,12 @@ private slots:
             return QCoreApplication::translate("VEKUpdaterWidget", source);
         };
         const QString networkErrorPrefix = widgetText("Network Error : %1").arg(QString());
+        // The server's answer, in the words of the catalogue client.
+        const auto answered404 = [](const QString& file) {
+            return QCoreApplication::translate("NetworkCommunicator", "The update server answered %1 %2 for %3")
+                .arg(404)
+                .arg(QStringLiteral("Not Found"), file);
+        };
         const QString elsewhere = m_environment.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(elsewhere));
         const WorkingFolder movedTo(event == QLatin1String("copies missing") ? elsewhere : QDir::currentPath());
@@ -1049,6 +1059,11 @@ private slots:
             m_server.setReachable(event != QLatin1String("unreachable") && event != QLatin1String("copies missing"));
             if (event == QLatin1String("not a catalogue"))
                 QVERIFY(m_server.writeFile(FirmwareCataloguePath, "<html><body>Sign in to continue</body></html>"));
+            // The server answers 404 for the catalogue while the row runs.
+            const QString control = FirmwareCataloguePath + QStringLiteral(".query");
+            const auto answerAgain = qScopeGuard([&] { QFile::remove(m_server.root() + QLatin1Char('/') + control); });
+            if (event == QLatin1String("answered 404"))
+                QVERIFY(m_server.writeFile(control, "status=404"));
             Form(&widget).check->click();
             QVERIFY(SignalWait([&] { return !notices.isEmpty(); })
                         .on(&widget, &VEKUpdaterWidget::sendLocalCataloguesNotice)
@@ -1058,7 +1073,12 @@ private slots:
             const QString message = messages.first().at(0).toString();
             const QString notice = notices.last().at(0).toString();
             texts << notice;
-            if (event == QLatin1String("not a catalogue")) {
+            if (event == QLatin1String("answered 404")) {
+                // The server's answer, which names the status and the file.
+                QCOMPARE(message, answered404(QStringLiteral("firmwares_admin.json")));
+                QCOMPARE(notice, widgetText("The update server's answer was not a catalogue: the versions shown are "
+                                            "those of the program's local copies of the catalogues."));
+            } else if (event == QLatin1String("not a catalogue")) {
                 // An answer, no network error.
                 QVERIFY2(!message.startsWith(networkErrorPrefix), qPrintable(message));
                 QCOMPARE(notice, widgetText("The update server's answer was not a catalogue: the versions shown are "
@@ -1131,10 +1151,13 @@ private slots:
                 const QString file = tab == 1 ? QStringLiteral("Plugin.dll") : QStringLiteral("Setup.exe");
                 const QString scheme =
                     event == QLatin1String("refused download") ? QStringLiteral("http") : QStringLiteral("https");
+                const QString address =
+                    event == QLatin1String("download answered 404")
+                        ? MovraWebHost + QStringLiteral("/files/") + file + QStringLiteral("?status=404")
+                        : scheme + QStringLiteral("://127.0.0.1:9/files/") + file;
                 const QJsonObject entry { { QStringLiteral("Name"), name },
                                           { QStringLiteral("Version"), QStringLiteral("99.0") },
-                                          { QStringLiteral("URLS"),
-                                            QJsonArray { scheme + QStringLiteral("://127.0.0.1:9/files/") + file } } };
+                                          { QStringLiteral("URLS"), QJsonArray { address } } };
                 widget.onNetworkReplyReceived(QJsonDocument(QJsonObject {
                     { tab == 1 ? QStringLiteral("Plugins") : QStringLiteral("Softwares"), 1 }, { name, entry } }));
                 auto* update = widget.currentWidget()->findChild<QPushButton*>(
@@ -1145,11 +1168,17 @@ private slots:
                 QVERIFY(waitForBox(user, { widgetText("<b>The download failed.</b>") }, 20000));
                 for (const DialogAnswerer::Seen& box : user.seen)
                     texts << box.title << box.text << box.informative << box.buttons;
-                // Refused, the download had no network error.
+                // Refused, or answered with an error status, the download had
+                // no network error.
                 QTRY_VERIFY(!messages.isEmpty());
                 const QString message = messages.last().at(0).toString();
                 QVERIFY2(message.startsWith(networkErrorPrefix) == (event == QLatin1String("download")),
                          qPrintable(message));
+                if (event == QLatin1String("download answered 404")) {
+                    QCOMPARE(message, answered404(file));
+                    QVERIFY2(user.seen.last().informative.contains(answered404(file)),
+                             qPrintable(user.seen.last().informative));
+                }
             }
         }
         texts << shownTexts(widget.currentWidget());

@@ -296,7 +296,7 @@ private slots:
 
         // A failed file download neither loads the local catalogues nor uses up their one chance.
         emit widget.sendRequestToNetwork(url(QStringLiteral("nothing.hex")), false);
-        QTRY_COMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
+        QTRY_COMPARE(widget.matching(QStringLiteral("failed:")).size(), 1);
         settle();
         QCOMPARE(widget.matching(QStringLiteral("reply:")).size(), 0);
         QCOMPARE(widget.matching(QStringLiteral("done:")).size(), 0);
@@ -308,12 +308,13 @@ private slots:
         settle();
         QCOMPARE(widget.events.size(), 5);
         QCOMPARE(widget.events.last(), QStringLiteral("local"));
-        QVERIFY2(widget.events.first().startsWith(QStringLiteral("infos:")), qPrintable(widget.events.first()));
+        QCOMPARE(widget.events.first(),
+                 QStringLiteral("message:The update server answered 404 Not Found for missing.json"));
         QStringList replies = widget.matching(QStringLiteral("reply:"));
         replies.sort();
         QCOMPARE(replies, QStringList({ QStringLiteral(R"(reply:{"Firmwares":0})"),
                                         QStringLiteral(R"(reply:{"Softwares":0})") }));
-        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
+        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 0);
         QCOMPARE(widget.matching(QStringLiteral("copies:")),
                  QStringList { QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
                                               "plugins.json in %1/scripts): the versions they give cannot be shown.")
@@ -327,8 +328,9 @@ private slots:
         emit widget.sendRequestToNetwork(url(QStringLiteral("softwares.json?status=500")), true);
         QTRY_COMPARE(widget.events.size(), 1);
         settle();
-        QCOMPARE(widget.events.size(), 1);
-        QVERIFY(widget.events.first().startsWith(QStringLiteral("infos:")));
+        QCOMPARE(widget.events,
+                 QStringList { QStringLiteral("message:The update server answered 500 Internal Server Error for "
+                                              "softwares.json") });
     }
 
     // Started from another folder than its own, the program finds no local
@@ -341,7 +343,7 @@ private slots:
         QVERIFY(widget.waitUntil([&] { return !widget.matching(QStringLiteral("copies:")).isEmpty(); }));
         settle();
         QCOMPARE(widget.events.size(), 2);
-        QVERIFY2(widget.events.first().startsWith(QStringLiteral("infos:")), qPrintable(widget.events.first()));
+        QVERIFY2(widget.events.first().startsWith(QStringLiteral("message:")), qPrintable(widget.events.first()));
         QCOMPARE(widget.events.last(),
                  QStringLiteral("copies:The local copies of the catalogues were not found (looked for "
                                 "firmwares_admin.json, softwares.json, plugins.json in %1/scripts): the versions "
@@ -401,7 +403,8 @@ private slots:
     }
 
     // The local copies stand in, and the client says why: no answer at all,
-    // or an answer that is no catalogue. Only a failed reply is a network error.
+    // or an answer that is no catalogue. Only a failed reply is a network
+    // error; an error status is the server's answer.
     void fallbackNamesItsCause_data()
     {
         QTest::addColumn<QString>("address");
@@ -409,7 +412,7 @@ private slots:
         QTest::addColumn<NetworkCommunicator::FallbackCause>("cause");
         QTest::newRow("connection refused")
             << "closed-port" << true << NetworkCommunicator::FallbackCause::ServerUnreachable;
-        QTest::newRow("HTTP 500") << "softwares.json?status=500" << true
+        QTest::newRow("HTTP 500") << "softwares.json?status=500" << false
                                   << NetworkCommunicator::FallbackCause::NotACatalogue;
         QTest::newRow("web page") << "page.json" << false << NetworkCommunicator::FallbackCause::NotACatalogue;
         QTest::newRow("redirect to http") << "softwares.json?redirect=http%3A%2F%2F127.0.0.1%3A9%2Fs.json" << false
@@ -453,7 +456,7 @@ private slots:
         emit widget.sendRequestToNetwork(url(QStringLiteral("missing.json")), true);
         QVERIFY(widget.waitUntil([&] { return widget.events.contains(QStringLiteral("local")); }));
         settle();
-        QCOMPARE(widget.matching(QStringLiteral("infos:")).size(), 1);
+        QCOMPARE(widget.matching(QStringLiteral("message:")).size(), 1);
         QCOMPARE(widget.matching(QStringLiteral("copies:")),
                  QStringList { QStringLiteral("copies:The local copy %1/scripts/firmwares_admin.json of a catalogue "
                                               "could not be read: it is not a catalogue")
@@ -882,25 +885,29 @@ private slots:
     }
 
     // A download that fails ends with one report and one failure, and no
-    // progress report that would show the dialog for it.
+    // progress report that would show the dialog for it. An error status
+    // is the server's answer, which names the status and the file; only the
+    // network's failures are network errors.
     void failedDownloadEnds_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("networkError");
         QTest::newRow("HTTP 404") << "missing.hex"
-                                  << "Not Found";
+                                  << "The update server answered 404 Not Found for missing.hex" << false;
         QTest::newRow("HTTP 500") << "fw.hex?status=500"
-                                  << "Internal Server Error";
+                                  << "The update server answered 500 Internal Server Error for fw.hex" << false;
         QTest::newRow("early close") << "fw.hex?short=1"
-                                     << "closed";
+                                     << "closed" << true;
         QTest::newRow("connection refused") << "closed-port"
-                                            << "refused";
+                                            << "refused" << true;
     }
 
     void failedDownloadEnds()
     {
         QFETCH(QString, address);
         QFETCH(QString, reason);
+        QFETCH(bool, networkError);
         QUrl target = url(address);
         if (address == QLatin1String("closed-port")) {
             // A port that was free a moment ago: nothing listens there.
@@ -913,9 +920,10 @@ private slots:
         emit widget.sendRequestToNetwork(target, false);
         QTRY_COMPARE_WITH_TIMEOUT(widget.matching(QStringLiteral("failed:")).size(), 1, 15000);
         settle();
-        const QStringList infos = widget.matching(QStringLiteral("infos:"));
-        QCOMPARE(infos.size(), 1);
-        QVERIFY2(infos.first().contains(reason, Qt::CaseInsensitive), qPrintable(infos.first()));
+        const QStringList reports =
+            widget.matching(networkError ? QStringLiteral("infos:") : QStringLiteral("message:"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(reason, Qt::CaseInsensitive), qPrintable(reports.first()));
         QCOMPARE(widget.events.size() - widget.matching(QStringLiteral("progress:")).size(), 2);
         QCOMPARE(widget.matching(QStringLiteral("done:")), QStringList());
         if (address != QLatin1String("fw.hex?short=1"))

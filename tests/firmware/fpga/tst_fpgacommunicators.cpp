@@ -357,9 +357,11 @@ private slots:
         QTest::newRow("mcs") << "fw.mcs" << true;
         QTest::newRow("mcs in the suffix") << "fw.vmcs" << true;
         QTest::newRow("hex") << "fw.hex" << false;
-        QTest::newRow("upper case") << "fw.MCS" << false;
+        QTest::newRow("upper case") << "fw.MCS" << true;
+        QTest::newRow("mixed case") << "fw.Mcs" << true;
     }
 
+    // A refused file says why, for the user's box.
     void consoleRefusesOtherFiles()
     {
         QFETCH(QString, name);
@@ -369,6 +371,11 @@ private slots:
         QCOMPARE(communicator.updateFirmware(mcsFile(2, name), ConsoleBoard.build(), {}), accepted);
         QCOMPARE(sent.size(), accepted ? 1 : 0);
         QCOMPARE(communicator.isUpdating() != 0, accepted);
+        if (accepted)
+            QCOMPARE(communicator.fileRefusal(), QString());
+        else
+            QCOMPARE(communicator.fileRefusal(),
+                     QStringLiteral("Only an MCS file (.mcs) can be programmed into the console's channels"));
     }
 
     // The CRC reply: compared on the console and the two-colour microscope;

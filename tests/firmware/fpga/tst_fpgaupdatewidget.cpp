@@ -25,6 +25,8 @@ namespace {
 
 const QString PortChangeTitle = QStringLiteral("Acquisition Console Update");
 const QString ConsoleFile = QStringLiteral("TRZ_Channels_Firmware_V1.5.mcs");
+// The same file as a Windows server may name it.
+const QString UpperCaseConsoleFile = QStringLiteral("TRZ_Channels_Firmware_V1.5.MCS");
 const QString TwoColourFile = QStringLiteral("Movra-Microscope2_Firmware_V3.1.mcs");
 const QString OneColourFile = QStringLiteral("MovraMicroscopeDriver_V2.8.mcs");
 
@@ -63,12 +65,12 @@ class TestFpgaUpdateWidget : public QObject
     QString m_mcs;
     QByteArray m_reference;
 
-    bool checkForUpdates(Form& form)
+    bool checkForUpdates(Form& form, const QString& consoleFile = ConsoleFile)
     {
         const QJsonObject root {
             { QStringLiteral("Firmwares"), 2 },
             { QString::number(nsUpdater::FiberPhotometryConsole),
-              entry({ served(QStringLiteral("Movra-KJW_Firmware_V9.9.hex")), served(ConsoleFile) },
+              entry({ served(QStringLiteral("Movra-KJW_Firmware_V9.9.hex")), served(consoleFile) },
                     { QStringLiteral("Movra-KJW_Firmware_V*.hex"), QStringLiteral("TRZ*.mcs") }) },
             { QString::number(nsUpdater::GQZ2),
               entry({ served(TwoColourFile) }, { QStringLiteral("Movra-Microscope2_Firmware_V*.mcs") }) },
@@ -123,6 +125,7 @@ private slots:
         const QByteArray content = mcs.readAll();
         QVERIFY(m_server.start(QStringLiteral(MOVRA_HTTPS_SERVER), QUrl(MovraWebHost).host()));
         QVERIFY(m_server.writeFile(ServedFolder + ConsoleFile, content));
+        QVERIFY(m_server.writeFile(ServedFolder + UpperCaseConsoleFile, content));
         QVERIFY(m_server.writeFile(ServedFolder + TwoColourFile, content));
         // The microscopes' reply time-out, shortened for the silent board.
         ReplyDeadline::setInitialTimeout(5000);
@@ -138,26 +141,32 @@ private slots:
     {
         QTest::addColumn<bool>("fromCatalogue");
         QTest::addColumn<bool>("stuckByte");
-        QTest::newRow("from the catalogue") << true << false;
-        QTest::newRow("from a chosen file") << false << false;
-        QTest::newRow("second board's CRC mismatch") << true << true;
+        QTest::addColumn<QString>("file");
+        QTest::newRow("from the catalogue") << true << false << ConsoleFile;
+        QTest::newRow("from a chosen file") << false << false << ConsoleFile;
+        QTest::newRow("second board's CRC mismatch") << true << true << ConsoleFile;
+        // The catalogue's address is chosen, and the file programmed,
+        // whatever the case of its ending.
+        QTest::newRow("from the catalogue, upper-case ending") << true << false << UpperCaseConsoleFile;
+        QTest::newRow("from a chosen file, upper-case ending") << false << false << UpperCaseConsoleFile;
     }
 
     void consoleChannels()
     {
         QFETCH(bool, fromCatalogue);
         QFETCH(bool, stuckByte);
+        QFETCH(QString, file);
         auto bus = QSharedPointer<SimUsbBus>::create();
         auto console = std::make_unique<UsbMotherboard>(bus, sim::consoleMotherboard(0), 1, 2);
         std::unique_ptr<UsbConsoleServicePort> servicePort;
-        const QString chosen = fromCatalogue ? QString() : chosenFile(ConsoleFile);
+        const QString chosen = fromCatalogue ? QString() : chosenFile(file);
         {
             VEKUpdaterWidget widget(simulatedUsbTransports(bus).shared());
             Form form(&widget);
             QTreeWidgetItem* row = waitForRow(form, nsUpdater::FiberPhotometryConsole);
             QVERIFY(row);
             form.tree->setCurrentItem(row);
-            QVERIFY(checkForUpdates(form));
+            QVERIFY(checkForUpdates(form, file));
             QVERIFY(fromCatalogue ? form.update->isEnabled() : form.manual->isEnabled());
 
             QSignalSpy status(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);

@@ -150,14 +150,15 @@ void FirmwareUpdater::stopUpdate()
     disconnect(this, nullptr, m_updateCommunicator.data(), nullptr);
     m_updateCommunicator->stopUpdate();
     m_updateCommunicator.reset();
-    readHeldBackDevicesLater();
+    noteUpdateEnd(false);
 }
 
 void FirmwareUpdater::setReadyToReceiveDevice()
 {
     if (m_updateCommunicator)
         m_updateCommunicator->setUpdating(0);
-    readHeldBackDevicesLater();
+    // Called once an update has succeeded, before its follow-up.
+    noteUpdateEnd(true);
 }
 
 void FirmwareUpdater::onDeviceInserted(QSharedPointer<MovraDeviceInfo> deviceInfo)
@@ -178,7 +179,15 @@ void FirmwareUpdater::onDeviceInserted(QSharedPointer<MovraDeviceInfo> deviceInf
 void FirmwareUpdater::onUpdateResponseReceived(char, nsFirmware::MessageStatus status, int)
 {
     if (status != nsFirmware::InProgress)
-        readHeldBackDevicesLater();
+        noteUpdateEnd(status == nsFirmware::Success);
+}
+
+void FirmwareUpdater::noteUpdateEnd(bool succeeded)
+{
+    if (!succeeded)
+        m_heldBack.append(m_foundAgain);
+    m_foundAgain.clear();
+    readHeldBackDevicesLater();
 }
 
 void FirmwareUpdater::readHeldBackDevicesLater()
@@ -341,7 +350,7 @@ void FirmwareUpdater::onDeviceRemoved(QSharedPointer<MovraDeviceInfo> deviceInfo
         if (m_availableDevices.at(i)->uid() == uid)
             m_availableDevices.removeAt(i);
     }
-    for (auto* list : { &m_listedBeforeUpdate, &m_heldBack }) {
+    for (auto* list : { &m_listedBeforeUpdate, &m_heldBack, &m_foundAgain }) {
         for (int i = list->size() - 1; i >= 0; --i) {
             if (list->at(i)->uid() == uid)
                 list->removeAt(i);
@@ -506,8 +515,7 @@ void FirmwareUpdater::wireUpdateCommunicator(AbstractFirmwareCommunicator* c)
     // motherboard step (they report nothing).
     connect(c, &AbstractFirmwareCommunicator::sendDeviceResponseToUpdater, this,
             &FirmwareUpdater::onUpdateResponseReceived);
-    connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, this,
-            &FirmwareUpdater::readHeldBackDevicesLater);
+    connect(c, &AbstractFirmwareCommunicator::sendStartMotherboardUpdate, this, [this] { noteUpdateEnd(true); });
     connect(this, &FirmwareUpdater::sendCommandReceivedToCommunicator, c,
             &AbstractFirmwareCommunicator::onCommandReceivedFromDevice);
     connect(this, &FirmwareUpdater::sendReconnectedToBootloader, c,
@@ -535,9 +543,8 @@ void FirmwareUpdater::onReconnectToBootloaderReceived(QString uid)
         failReFind();
         return;
     }
-    m_heldBack.removeAll(found);
     emit openUSBDevice(found);
-    emit sendReconnectedToBootloader(found);
+    handBack(found);
 }
 
 void FirmwareUpdater::onReconnectToSerialBootloaderReceived(QString serialNumber)
@@ -546,8 +553,7 @@ void FirmwareUpdater::onReconnectToSerialBootloaderReceived(QString serialNumber
         if (mayBeFoundAgain(device) && device->commType() == CommType::Serial && device->serialNumber() == serialNumber
             && (device->pid() == nsUsbIds::IMUBootloaderProductId
                 || device->pid() == nsUsbIds::ZuvoBasestationProductId)) {
-            m_heldBack.removeAll(device);
-            emit sendReconnectedToBootloader(device);
+            handBack(device);
             return;
         }
     }
@@ -559,12 +565,20 @@ void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
     for (const auto& device : qAsConst(m_availableDevices)) {
         if (mayBeFoundAgain(device)
             && AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver) {
-            m_heldBack.removeAll(device);
-            emit sendReconnectedToBootloader(device);
+            handBack(device);
             return;
         }
     }
     failReFind();
+}
+
+void FirmwareUpdater::handBack(const QSharedPointer<MovraDeviceInfo>& device)
+{
+    // Set aside before the hand-over, which may end the update. A device
+    // that was not held back (one the update left listed) was read already.
+    if (m_heldBack.removeAll(device) > 0 && !m_foundAgain.contains(device))
+        m_foundAgain.append(device);
+    emit sendReconnectedToBootloader(device);
 }
 
 void FirmwareUpdater::failReFind()
@@ -574,5 +588,5 @@ void FirmwareUpdater::failReFind()
     if (m_updateCommunicator)
         m_updateCommunicator->stopUpdate();
     emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::Error, -1);
-    readHeldBackDevicesLater();
+    noteUpdateEnd(false);
 }

@@ -134,10 +134,19 @@ private:
     void wireUpdateCommunicator(AbstractFirmwareCommunicator* communicator);
     // Classifies a listed device and asks its installed versions.
     void readDevice(const QSharedPointer<MovraDeviceInfo>& deviceInfo);
+    // An end of the update was heard. A device a re-find handed back has
+    // gone on with the update; after a success it is left to what comes of
+    // it (its new firmware, the next step), after any other end it stays
+    // where the update left it and is read with the held-back devices, as
+    // one plugged in that state would be, so that the update can be tried
+    // again.
+    void noteUpdateEnd(bool succeeded);
     // The devices listed while the update ran are read once the call that
     // ended it has returned: the communicator that reported the end may
     // still be handling the reply that ended it.
     void readHeldBackDevicesLater();
+    // What each re-find does with the device it found.
+    void handBack(const QSharedPointer<MovraDeviceInfo>& device);
     // A re-find found nothing: the update ends here, as an error of its
     // communicator ends it.
     void failReFind();
@@ -158,8 +167,11 @@ private:
     QSharedPointer<MovraDeviceInfo> m_updatedDevice;
     QList<QSharedPointer<MovraDeviceInfo>> m_listedBeforeUpdate;
     // Listed while an update ran, not read yet; the device a re-find hands
-    // back belongs to the update and leaves this list.
+    // back belongs to the update and leaves this list for the next one.
     QList<QSharedPointer<MovraDeviceInfo>> m_heldBack;
+    // Held back, then handed back by a re-find during the running update:
+    // not read yet either.
+    QList<QSharedPointer<MovraDeviceInfo>> m_foundAgain;
     QString m_fileRefusal;
     UpdateNotices* m_notices = nullptr;
 };

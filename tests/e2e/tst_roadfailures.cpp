@@ -38,7 +38,9 @@ class TestRoadFailures : public QObject
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
 
-    // One flash cell that does not take what is programmed into it.
+    // One flash cell that does not take what is programmed into it. The
+    // instrument, left in its bootloader, gets its row again and the update
+    // can be tried again without a re-plug.
     void crcMismatch_data() { addFamilyRows(); }
     void crcMismatch()
     {
@@ -56,14 +58,33 @@ private slots:
                  FirmwareUpdater::StartResult::Started);
         QVERIFY(road.waitUntilFinished(UpdateMs));
         QTest::qWait(300);
-        QCOMPARE(road.rig->responses.last(), (Response { 4, 1, -1 }));
+        const Response checkFailed { 4, 1, -1 };
+        QCOMPARE(road.rig->responses.last(), checkFailed);
         QVERIFY(!anySuccess(road.rig->responses));
         // The device stays in its bootloader, never told to start the image.
         sim::Instrument& core = road.instrument->core();
-        QCOMPARE(core.bootloaderCommands().last(), quint8(4));
+        QVERIFY(core.bootloaderCommands().contains(quint8(4)));
+        QVERIFY(!core.bootloaderCommands().contains(quint8(5)));
         QVERIFY(!core.jumped());
         QCOMPARE(core.mode(), sim::Instrument::Mode::Bootloader);
         QVERIFY(QFile::exists(path));
+
+        // Found again in its bootloader by the update, it is read as one
+        // plugged in there would be.
+        QCOMPARE(road.rig->reconnected.size(), 1);
+        const QString bootloader = road.rig->reconnected.first();
+        QVERIFY(road.rig->waitUntil([&] { return !road.rig->reportsOf(bootloader).isEmpty(); }, FoundAndReadMs));
+        const auto again = road.rig->reportsOf(bootloader).first().seen;
+        QCOMPARE(again.deviceType, int(nsUpdater::DeviceIdentifier::Bootloader));
+        QCOMPARE(again.name, road.instrument->core().profile().bootloader.product);
+        const QString retry = writeFile(dir.filePath(QStringLiteral("Retry.hex")), image);
+        QCOMPARE(road.rig->updater->startUpdate(retry, again.deviceType, again.uid, false, false),
+                 FirmwareUpdater::StartResult::Started);
+        // It reaches the instrument, which is erased and programmed again,
+        // and whose cell fails the same check.
+        QVERIFY(road.rig->waitUntil([&] { return road.rig->responses.count(checkFailed) == 2; }, UpdateMs));
+        QCOMPARE(core.eraseCount(), 2);
+        QVERIFY(!anySuccess(road.rig->responses));
     }
 
     // Told to reset, the instrument never comes back.

@@ -700,7 +700,10 @@ private slots:
     // is a bootloader's, or the USB 3 driver's through the external
     // programmer, caught between its two stages (the boot programmer loaded
     // into the chip's RAM, the chip not found again yet) or in its second
-    // (the firmware written to the chip's I2C memory).
+    // (the firmware written to the chip's I2C memory). An update that does
+    // not succeed leaves the chip it found again where it was: still
+    // plugged, it is read as well and can be updated again; unplugged, it
+    // does not come back.
     void startRefusedWhileUpdating_data()
     {
         QTest::addColumn<QString>("running");
@@ -717,6 +720,13 @@ private slots:
                                                                  << "force exit";
         QTest::newRow("USB 3 driver's second stage, its program crashed") << "second stage"
                                                                           << "program crashed";
+        QTest::newRow("USB 3 driver's second stage, its program timed out") << "second stage"
+                                                                            << "program timed out";
+        QTest::newRow("USB 3 driver between its stages, the second cannot start") << "between stages"
+                                                                                  << "second cannot start";
+        QTest::newRow("USB 3 driver's second stage, the chip unplugged, then its program crashed")
+            << "second stage"
+            << "unplugged, program crashed";
     }
     void startRefusedWhileUpdating()
     {
@@ -777,7 +787,7 @@ private slots:
             QCOMPARE(ProgrammerScripts::runs(work.path(), program).size(), 1);
             QVERIFY(rig.updater->isUpdating());
             rig.machine->unplug(updated);
-            if (running == QLatin1String("second stage") || end == QLatin1String("force exit")) {
+            if (running == QLatin1String("second stage") || end != QLatin1String("not found again")) {
                 // It comes back, and is listed but not read either.
                 bootProgrammer = rig.machine->plug(usbDevice(identity(0x4720, 1, QStringLiteral("FX3"), 0x04B4), 15));
                 QTRY_VERIFY_WITH_TIMEOUT(
@@ -819,12 +829,33 @@ private slots:
         if (running == QLatin1String("second stage"))
             QVERIFY(ProgrammerScripts::isProcessAlive(ProgrammerScripts::lastPid(work.path(), program)));
 
+        const auto failed = [&] {
+            return rig.waitUntil([&] { return !rig.responses.isEmpty() && rig.responses.last().status == 1; }, RoomMs);
+        };
+        const bool chipUnplugged = end.startsWith(QLatin1String("unplugged"));
+        if (chipUnplugged) {
+            rig.machine->unplug(bootProgrammer);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::USB3Driver).contains(bootProgrammer),
+                FirstPollMs + RoomMs);
+        }
         if (end == QLatin1String("force exit")) {
             rig.updater->stopUpdate();
-        } else if (end == QLatin1String("program crashed")) {
+        } else if (end.endsWith(QLatin1String("program crashed"))) {
             QCOMPARE(::kill(pid_t(ProgrammerScripts::lastPid(work.path(), program)), SIGKILL), 0);
-            QVERIFY(
-                rig.waitUntil([&] { return !rig.responses.isEmpty() && rig.responses.last().status == 1; }, RoomMs));
+            QVERIFY(failed());
+            QCOMPARE(rig.responses.last(), (Response { 3, 1, 100 }));
+        } else if (end == QLatin1String("program timed out")) {
+            QVERIFY(QMetaObject::invokeMethod(updating, "onDownloadTimeout"));
+            QCOMPARE(rig.responses.last(), (Response { 3, 1, 100 }));
+            QVERIFY(!ProgrammerScripts::isProcessAlive(ProgrammerScripts::lastPid(work.path(), program)));
+        } else if (end == QLatin1String("second cannot start")) {
+            // The program is gone when the reconnect wait ends and the boot
+            // programmer is found again.
+            QVERIFY(QFile::remove(work.path() + program));
+            updating->fireRunningTimersForTests();
+            QCOMPARE(rig.reconnected, QStringList { bootProgrammer->uid() });
+            QVERIFY(failed());
             QCOMPARE(rig.responses.last(), (Response { 3, 1, 100 }));
         } else if (usb3Driver) {
             // The reconnect wait ends, and the chip is not back.
@@ -834,8 +865,29 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToUSB3CommunicatorReceived"));
         }
         QVERIFY(!rig.updater->isUpdating());
-        QVERIFY(rig.waitUntil([&] { return !rig.reportsOf(late->uid()).isEmpty(); }, ReadWithinMs));
+        const bool chipStays = bootProgrammer && !chipUnplugged;
+        const QString chip = bootProgrammer ? bootProgrammer->uid() : QString();
+        QVERIFY(rig.waitUntil(
+            [&] { return !rig.reportsOf(late->uid()).isEmpty() && (!chipStays || !rig.reportsOf(chip).isEmpty()); },
+            ReadWithinMs));
         QCOMPARE(rig.reportsOf(late->uid()).first().seen.motherboardVersion, QStringLiteral("3.1"));
+        if (chipUnplugged) {
+            // Read in the same burst as the late device, had it come back.
+            QVERIFY(rig.reportsOf(chip).isEmpty());
+            QCOMPARE(rig.updater->startUpdate(image, type, chip, false, false), Start::NoSuchDevice);
+        }
+        if (chipStays) {
+            // The chip running its boot programmer has its row again, and
+            // its update starts over at the I2C stage.
+            const auto seen = rig.reportsOf(chip).first().seen;
+            QCOMPARE(seen.deviceType, int(nsUpdater::DeviceIdentifier::USB3Driver));
+            QCOMPARE(seen.name, QStringLiteral("USB3 Communication"));
+            QVERIFY(ProgrammerScripts::install(work.path(), program, ProgrammerScripts::Behaviour::Succeeds));
+            QCOMPARE(rig.updater->startUpdate(image, type, chip, false, false), Start::Started);
+            QVERIFY(rig.waitUntil([&] { return rig.responses.last() == Response { 3, 2, 100 }; }, RoomMs));
+            QCOMPARE(ProgrammerScripts::runs(work.path(), program),
+                     (QList<QStringList> { { "-i", image, "-t", "I2C" } }));
+        }
         QCOMPARE(rig.updater->startUpdate(driver, 1, late->uid(), false, false), Start::Started);
     }
 

@@ -1,14 +1,13 @@
 #include "app/installed/InstallerRunner.h"
 
 #include "app/updater/VEKUpdaterWidgetTexts.h"
+#include "platform/DetachedProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-const char* const InstallerPathProperty = "installerPath";
 
 void removeInstaller(const QString& path)
 {
@@ -25,13 +24,8 @@ InstallerRunner::InstallerRunner(QObject* parent)
 
 bool InstallerRunner::isRunning(const QString& installerPath) const
 {
-    const QList<QProcess*> processes = findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QProcess* process : processes) {
-        if (process->property(InstallerPathProperty).toString() == installerPath
-            && process->state() != QProcess::NotRunning)
-            return true;
-    }
-    return false;
+    const QPointer<DetachedProcess> installer = m_installers.value(installerPath);
+    return installer && installer->isRunning();
 }
 
 void InstallerRunner::startInstaller(const QString& installerPath)
@@ -42,33 +36,27 @@ void InstallerRunner::startInstaller(const QString& installerPath)
                               QFile::permissions(installerPath) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     }
 #endif
-    // One process per installer, so a second one does not cut the first short.
-    auto* process = new QProcess(this);
-    process->setProperty(InstallerPathProperty, installerPath);
-    connect(process, &QProcess::errorOccurred, this, [this, process, installerPath](QProcess::ProcessError error) {
-        onInstallerErrorOccurred(process, installerPath, error);
-    });
-    connect(process, &QProcess::finished, this,
-            [this, process, installerPath]() { onInstallerFinished(process, installerPath); });
-    process->start(installerPath, QStringList(), QIODevice::ReadWrite);
-}
-
-void InstallerRunner::onInstallerErrorOccurred(QProcess* process, const QString& installerPath,
-                                               QProcess::ProcessError error)
-{
-    // Every other error of a started process ends in finished().
-    if (error != QProcess::FailedToStart)
+    // Held by the application, not by this object: whoever started it may
+    // go while it runs.
+    auto* installer = new DetachedProcess(QCoreApplication::instance());
+    if (!installer->start(installerPath)) {
+        const QString reason = installer->errorString();
+        delete installer;
+        removeInstaller(installerPath);
+        emit sendInstallerStartFailed(installerPath,
+                                      VEKUpdaterWidgetTexts::tr("The installer %1 could not be started: %2")
+                                          .arg(QFileInfo(installerPath).fileName(), reason));
         return;
-    const QString reason = process->errorString();
-    removeInstaller(installerPath);
-    process->deleteLater();
-    emit sendInstallerStartFailed(installerPath, VEKUpdaterWidgetTexts::tr("The installer %1 could not be started: %2")
-                                                     .arg(QFileInfo(installerPath).fileName(), reason));
-}
-
-void InstallerRunner::onInstallerFinished(QProcess* process, const QString& installerPath)
-{
-    removeInstaller(installerPath);
-    process->deleteLater();
-    emit sendInstallerFinished(installerPath);
+    }
+    // One process per installer, so a second one does not cut the first short.
+    m_installers.insert(installerPath, installer);
+    connect(installer, &DetachedProcess::sendFinished, installer, [installer, installerPath] {
+        removeInstaller(installerPath);
+        installer->deleteLater();
+    });
+    connect(installer, &DetachedProcess::sendFinished, this, [this, installer, installerPath] {
+        if (m_installers.value(installerPath) == installer)
+            m_installers.remove(installerPath);
+        emit sendInstallerFinished(installerPath);
+    });
 }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
-#include <QProcess>
+#include <QPointer>
 #include <QString>
 
-// Runs a downloaded installer as a child process, without arguments, and
-// deletes its file once it has ended or when it could not be started, so no
-// installer is left behind in the downloads folder.
+class DetachedProcess;
+
+// Runs a downloaded installer on its own, without arguments, and deletes
+// its file once it has ended or when it could not be started, so no
+// installer is left behind in the downloads folder. An installer outlives
+// this object and the program: neither's end cuts it short. While the
+// program runs, its file goes with its end even when this object is gone.
 class InstallerRunner : public QObject
 {
     Q_OBJECT
@@ -18,7 +23,7 @@ public:
     bool isRunning(const QString& installerPath) const;
 
 public slots:
-    // On Linux the file is made executable first (a download never is).
+    // On Unix the file is made executable first (a download never is).
     void startInstaller(const QString& installerPath);
 
 signals:
@@ -29,6 +34,5 @@ signals:
     void sendInstallerStartFailed(QString installerPath, QString message);
 
 private:
-    void onInstallerErrorOccurred(QProcess* process, const QString& installerPath, QProcess::ProcessError error);
-    void onInstallerFinished(QProcess* process, const QString& installerPath);
+    QHash<QString, QPointer<DetachedProcess>> m_installers;
 };

@@ -172,9 +172,15 @@ const UpdateFlowBoxTexts Boxes[] = {
       QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The update server offers no firmware file for this device.</b>"),
       QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Nothing was downloaded. Please contact Movra Support."), NoButton,
       NoButton, QMessageBox::Ok, QMessageBox::NoButton },
+    // TabDownloadFailed; a firmware update may be programming meanwhile, so
+    // it speaks of this file alone. The error information follows.
+    { QMessageBox::Critical, QT_TRANSLATE_NOOP("VEKUpdaterWidget", "Error"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "<b>The download failed.</b>"),
+      QT_TRANSLATE_NOOP("VEKUpdaterWidget", "The file [%1] was not downloaded: nothing of it was installed."), NoButton,
+      NoButton, QMessageBox::Ok, QMessageBox::NoButton },
 };
 
-static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::NoFirmwareAddress) + 1, "one entry per box, in order");
+static_assert(std::size(Boxes) == std::size_t(UpdateFlowBox::TabDownloadFailed) + 1, "one entry per box, in order");
 
 } // namespace
 

@@ -30,6 +30,7 @@ enum class UpdateFlowBox {
     NoDeviceSelected,      // one device is counted, but no device row is selected
     NotAFirmwareFile,      // the catalogue's firmware address names no file the program can program, %1 its name
     NoFirmwareAddress,     // the catalogue gives no firmware address for the choice
+    TabDownloadFailed,     // a plugin's or an installer's download ended without its file, %1 its name
 };
 
 // The button that closed a box: a standard OK, one of the box's own two

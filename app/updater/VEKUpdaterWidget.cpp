@@ -370,11 +370,12 @@ void VEKUpdaterWidget::onLocalCatalogueInfosReceived(QString message, QStringLis
 void VEKUpdaterWidget::onNetworkReplyDownloadProgressReceived(QString fileName, qlonglong bytesReceived,
                                                               qlonglong bytesTotal)
 {
-    // A tab's download shows in the dialog only while no firmware flow has it.
-    if (!isFirmwareDownload(fileName) && (m_session.running || !m_tabDownloads.contains(fileName)))
-        return;
     const nsUpdater::ProgressRange range = nsUpdater::scaledDownloadProgress(bytesReceived, bytesTotal);
-    onProgressReceived(range.value, range.maximum);
+    if (isFirmwareDownload(fileName))
+        onProgressReceived(range.value, range.maximum);
+    // A tab's download shows in the dialog only while no firmware flow has it.
+    else if (!m_session.running && m_tabDownloads.contains(fileName))
+        showTabDownloadProgress(fileName, range.value, range.maximum);
 }
 
 // Offscreen or behind another window a shown dialog need not be the active
@@ -403,6 +404,7 @@ void VEKUpdaterWidget::onNetworkReplyDownloadDoneReceived(QString fileName)
         endFlowIfIdle();
         return;
     }
+    const int program = m_tabDownloads.program(fileName);
     const std::optional<TabDownloads::Kind> kind = m_tabDownloads.take(fileName);
     if (!kind) {
         dropUnawaitedDownload(fileName);
@@ -410,7 +412,7 @@ void VEKUpdaterWidget::onNetworkReplyDownloadDoneReceived(QString fileName)
     }
     tabDownloadEnded();
     if (*kind == TabDownloads::Kind::Installer)
-        runInstaller(fileName);
+        runInstaller(fileName, program);
 }
 
 void VEKUpdaterWidget::onNetworkReplyDownloadFailedReceived(QString fileName, QString errorString)
@@ -425,7 +427,8 @@ void VEKUpdaterWidget::onNetworkReplyDownloadFailedReceived(QString fileName, QS
     if (!m_tabDownloads.take(fileName))
         return;
     tabDownloadEnded();
-    showUpdateBox(UpdateFlowBox::DownloadFailed, errorString);
+    // A firmware update may be programming meanwhile: the box speaks of this file only.
+    showUpdateBox(UpdateFlowBox::TabDownloadFailed, fileName, errorString);
 }
 
 void VEKUpdaterWidget::showDownloadTexts(const QUrl& url)

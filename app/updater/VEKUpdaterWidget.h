@@ -12,6 +12,7 @@
 #include "firmware/updater/DeviceCommunicationInfo.h"
 #include "icons/QWidgetWithAccessToIconFont.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -280,12 +281,19 @@ private:
     void initializeSoftwareTree();
     void setItemInstalled(QTreeWidgetItem* item, bool installed);
     void refreshPluginInstallStatus();
-    void startSoftwareDownload(const QString& url);
-    void requestTabDownload(const QUrl& url, TabDownloads::Kind kind);
+    void startSoftwareDownload(const QString& url, int program);
+    // A file already being downloaded is not asked for again.
+    void requestTabDownload(const QUrl& url, TabDownloads::Kind kind, int program = TabDownloads::NoProgram);
     // Once a tab's download has ended, or all were dropped.
     void tabDownloadEnded();
-    void runInstaller(const QString& fileName);
-    void onInstallerStartFailedReceived(const QString& message);
+    // The dialog shows a tab's download again once the one whose texts it
+    // holds has ended or a firmware flow has had it meanwhile.
+    void showTabDownloadProgress(const QString& fileName, int value, int maximum);
+    // One download and one installer per program at a time.
+    bool programUpdateUnderWay(int program) const;
+    void runInstaller(const QString& fileName, int program);
+    void onInstallerFinishedReceived(const QString& installerPath);
+    void onInstallerStartFailedReceived(const QString& installerPath, const QString& message);
 
     // The pause after a success box, before the flow ends.
     QTimer* m_flowEndTimer = nullptr;
@@ -337,4 +345,9 @@ private:
     // The firmware update under way.
     FirmwareUpdateSession m_session;
     TabDownloads m_tabDownloads;
+    // The tab's download whose texts the progress dialog shows; empty once
+    // a firmware flow has taken the dialog.
+    QString m_dialogTabDownload;
+    // The installers that run, by path, with the program each updates.
+    QHash<QString, int> m_runningInstallers;
 };

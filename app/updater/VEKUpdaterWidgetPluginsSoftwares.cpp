@@ -25,6 +25,8 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace nsUpdaterWidget;
 
 void VEKUpdaterWidget::readInstalledSoftware(QString& acquisitionVersion, QString& memoryManagerVersion,
@@ -219,8 +221,11 @@ void VEKUpdaterWidget::onUpdateSoftwareClicked(bool isChecked)
         const SoftwareInformation information = m_informationHandler->getSoftwareInformation(it.key());
         if (information.name != name)
             continue;
+        // Its download or its installer runs: a second press starts nothing.
+        if (programUpdateUnderWay(it.key()))
+            continue;
         if (information.urls.size() == 1) {
-            startSoftwareDownload(information.urls.first());
+            startSoftwareDownload(information.urls.first(), it.key());
         } else if (information.urls.size() == 2) {
             using nsFirmware::SoftwareButtonIdentifier;
             SoftwareChoiceDialog dialog(this);
@@ -231,27 +236,50 @@ void VEKUpdaterWidget::onUpdateSoftwareClicked(bool isChecked)
             dialog.exec();
             const int answer = dialog.buttonIdentifier();
             if (answer == int(SoftwareButtonIdentifier::StableButton))
-                startSoftwareDownload(information.urls.first());
+                startSoftwareDownload(information.urls.first(), it.key());
             else if (answer == int(SoftwareButtonIdentifier::BetaButton))
-                startSoftwareDownload(information.urls.last());
+                startSoftwareDownload(information.urls.last(), it.key());
         }
     }
 }
 
-void VEKUpdaterWidget::startSoftwareDownload(const QString& url)
+void VEKUpdaterWidget::startSoftwareDownload(const QString& url, int program)
 {
-    requestTabDownload(QUrl(url), TabDownloads::Kind::Installer);
+    requestTabDownload(QUrl(url), TabDownloads::Kind::Installer, program);
+}
+
+bool VEKUpdaterWidget::programUpdateUnderWay(int program) const
+{
+    return m_tabDownloads.containsProgram(program)
+           || std::find(m_runningInstallers.cbegin(), m_runningInstallers.cend(), program)
+                  != m_runningInstallers.cend();
 }
 
 // A tab's download is its own: it takes neither the firmware flow's state
 // nor, while a flow runs, the flow's dialog.
-void VEKUpdaterWidget::requestTabDownload(const QUrl& url, TabDownloads::Kind kind)
+void VEKUpdaterWidget::requestTabDownload(const QUrl& url, TabDownloads::Kind kind, int program)
 {
-    m_tabDownloads.add(NetworkCommunicator::downloadFileName(url), kind);
+    const QString fileName = NetworkCommunicator::downloadFileName(url);
+    if (m_tabDownloads.contains(fileName))
+        return;
+    m_tabDownloads.add(url, fileName, kind, program);
     m_closeLock->setHeld(CloseLock::TabDownloads, true);
-    if (!m_session.running)
+    if (!m_session.running) {
         showDownloadTexts(url);
+        m_dialogTabDownload = fileName;
+    }
     emit sendRequestToNetwork(url, false);
+}
+
+// Texts that are not this download's (the firmware flow's, or those of a
+// download that has ended) are replaced by its own before it shows.
+void VEKUpdaterWidget::showTabDownloadProgress(const QString& fileName, int value, int maximum)
+{
+    if (m_dialogTabDownload.isEmpty() || !m_tabDownloads.contains(m_dialogTabDownload)) {
+        showDownloadTexts(m_tabDownloads.url(fileName));
+        m_dialogTabDownload = fileName;
+    }
+    onProgressReceived(value, maximum);
 }
 
 // The dialog showed the tabs' downloads only while no firmware flow ran; it
@@ -265,8 +293,9 @@ void VEKUpdaterWidget::tabDownloadEnded()
         closeProgressDialog();
 }
 
-// The installer runs while the updater goes on; its file goes when it ends.
-void VEKUpdaterWidget::runInstaller(const QString& fileName)
+// The installer runs on its own while the updater goes on, and after it;
+// its file goes when it ends.
+void VEKUpdaterWidget::runInstaller(const QString& fileName, int program)
 {
     if (!NetworkCommunicator::isFirmwareOrInstallerName(fileName))
         return;
@@ -274,11 +303,18 @@ void VEKUpdaterWidget::runInstaller(const QString& fileName)
     if (!m_installerRunner) {
         m_installerRunner = new InstallerRunner(this);
         connect(m_installerRunner, &InstallerRunner::sendInstallerFinished, this,
-                &VEKUpdaterWidget::onSoftwareUpdateFinishedReceived);
+                &VEKUpdaterWidget::onInstallerFinishedReceived);
         connect(m_installerRunner, &InstallerRunner::sendInstallerStartFailed, this,
-                [this](const QString&, const QString& message) { onInstallerStartFailedReceived(message); });
+                &VEKUpdaterWidget::onInstallerStartFailedReceived);
     }
+    m_runningInstallers.insert(m_installerPath, program);
     m_installerRunner->startInstaller(m_installerPath);
+}
+
+void VEKUpdaterWidget::onInstallerFinishedReceived(const QString& installerPath)
+{
+    m_runningInstallers.remove(installerPath);
+    onSoftwareUpdateFinishedReceived();
 }
 
 void VEKUpdaterWidget::onSoftwareUpdateFinishedReceived()
@@ -289,7 +325,8 @@ void VEKUpdaterWidget::onSoftwareUpdateFinishedReceived()
         QFile::remove(m_installerPath);
 }
 
-void VEKUpdaterWidget::onInstallerStartFailedReceived(const QString& message)
+void VEKUpdaterWidget::onInstallerStartFailedReceived(const QString& installerPath, const QString& message)
 {
+    m_runningInstallers.remove(installerPath);
     emit sendMessageToStatusBar(message, 0);
 }

@@ -118,6 +118,7 @@ void VEKUpdaterWidget::beginFlow()
         return;
     m_session.running = true;
     // A tab's download may have shown its progress: the dialog is the flow's now.
+    m_dialogTabDownload.clear();
     if (m_progressDialog->isVisible())
         closeProgressDialog();
     m_updateButtons->hold();

@@ -1242,6 +1242,11 @@ Error information : %1</source>
 Renseignements sur l&apos;erreur : %1</translation>
     </message>
     <message>
+        <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="179"/>
+        <source>The file [%1] was not downloaded: nothing of it was installed.</source>
+        <translation>Le fichier [%1] n&apos;a pas été téléchargé : rien n&apos;en a été installé.</translation>
+    </message>
+    <message>
         <location filename="../../app/updater/UpdateFlowBoxes.cpp" line="143"/>
         <source>&lt;b&gt;No instrument that this program updates is connected.&lt;/b&gt;</source>
         <translation>&lt;b&gt;Aucun instrument que ce programme met à jour n&apos;est branché.&lt;/b&gt;</translation>

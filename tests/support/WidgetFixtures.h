@@ -275,12 +275,13 @@ inline bool waitForDevices(Form& form, QTreeWidgetItem* typeRow, int count, int 
 
 // A press on the update button of the Plugins tab ("plugin") or of the
 // Softwares tab ("software") once a catalogue, given to the widget here,
-// offers that address: the download of its file.
-inline void pressTabUpdate(VEKUpdaterWidget& widget, const QString& tab, const QString& address)
+// offers that address: the download of its file. The Softwares tab's
+// program is the acquisition program unless another is given.
+inline void pressTabUpdate(VEKUpdaterWidget& widget, const QString& tab, const QString& address,
+                           nsUpdater::SoftwareIdentifier program = nsUpdater::MovraTessaly)
 {
     const bool plugin = tab == QLatin1String("plugin");
-    const QString name =
-        plugin ? PluginNames.value(nsUpdater::OrvexAnalyzer) : SoftwareNames.value(nsUpdater::MovraTessaly);
+    const QString name = plugin ? PluginNames.value(nsUpdater::OrvexAnalyzer) : SoftwareNames.value(program);
     const QJsonObject record { { QStringLiteral("Name"), name },
                                { QStringLiteral("Version"), QStringLiteral("99.0") },
                                { QStringLiteral("Date"), QStringLiteral("2026-01-01") },
@@ -296,8 +297,9 @@ inline void pressTabUpdate(VEKUpdaterWidget& widget, const QString& tab, const Q
 
 // The same, with the request going nowhere: the test reports the download's
 // progress and end itself.
-inline void requestTabDownload(VEKUpdaterWidget& widget, const QString& tab, const QString& address)
+inline void requestTabDownload(VEKUpdaterWidget& widget, const QString& tab, const QString& address,
+                               nsUpdater::SoftwareIdentifier program = nsUpdater::MovraTessaly)
 {
     QObject::disconnect(&widget, &VEKUpdaterWidget::sendRequestToNetwork, nullptr, nullptr);
-    pressTabUpdate(widget, tab, address);
+    pressTabUpdate(widget, tab, address, program);
 }

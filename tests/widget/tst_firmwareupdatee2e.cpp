@@ -519,6 +519,16 @@ private slots:
                                QStringLiteral("http://127.0.0.1/MovraTessaly_Setup_9.0.exe"));
                 QVERIFY(waitForBox(user, { downloadFailed }, 10000));
             }
+            if (other != QLatin1String("plugin saved")) {
+                // The box names the file that failed, and says nothing of an
+                // instrument that is being programmed.
+                const QString file =
+                    other == QLatin1String("plugin 404") ? plugin : QStringLiteral("MovraTessaly_Setup_9.0.exe");
+                const QString informative = user.seen.last().informative;
+                QVERIFY2(informative.contains(QLatin1Char('[') + file + QLatin1Char(']'))
+                             && !informative.contains(QLatin1String("programmed")),
+                         qPrintable(informative));
+            }
             // The update's flow is as it was.
             QCOMPARE(lock.size(), 1);
             QCOMPARE(lock.first().at(0).toBool(), true);

@@ -920,17 +920,23 @@ private slots:
     // A plugin's download shows its progress, then a firmware flow starts:
     // the dialog is the flow's from then on. The plugin's lines go, and its
     // progress and its end change nothing there; the window stays locked
-    // for the flow whatever the plugin does.
+    // for the flow whatever the plugin does. A plugin that outlives the flow
+    // shows its own name and progress again, never the flow's headline, and
+    // keeps the window locked until its end.
     void flowTakesTheDialogFromATabDownload_data()
     {
         QTest::addColumn<bool>("fromServer");
-        QTest::newRow("Update from server") << true;
-        QTest::newRow("an update's report") << false;
+        QTest::addColumn<bool>("outlivesTheFlow");
+        QTest::newRow("Update from server") << true << false;
+        QTest::newRow("an update's report") << false << false;
+        QTest::newRow("Update from server, the plugin outlives it") << true << true;
+        QTest::newRow("an update's report, the plugin outlives it") << false << true;
     }
 
     void flowTakesTheDialogFromATabDownload()
     {
         QFETCH(bool, fromServer);
+        QFETCH(bool, outlivesTheFlow);
         VEKUpdaterWidget widget(noTransports());
         selectDevice(widget, nsUpdater::KZR410, QStringLiteral("KZR410"), QStringLiteral("04D8-F57E-0102-05"));
         QSignalSpy lock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
@@ -942,22 +948,49 @@ private slots:
         const auto details = [dialog] {
             return dialog->findChild<QTextBrowser*>(QStringLiteral("textBrowser"))->toPlainText();
         };
+        const auto headline = [dialog] { return dialog->findChild<QLabel*>(QStringLiteral("lb_updating"))->text(); };
         auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("progressBar"));
         QVERIFY(details().contains(plugin));
 
+        const QString firmware = QUrl(url(nsUpdater::KZR410, 0)).fileName();
         if (fromServer) {
             widget.onUpdateDeviceClicked();
-            widget.onNetworkReplyDownloadProgressReceived(QUrl(url(nsUpdater::KZR410, 0)).fileName(), 30, 100);
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lb_updating"))->text(),
-                     QStringLiteral("<b>Downloading</b> [%1]").arg(QUrl(url(nsUpdater::KZR410, 0)).fileName()));
+            widget.onNetworkReplyDownloadProgressReceived(firmware, 30, 100);
+            QCOMPARE(headline(), QStringLiteral("<b>Downloading</b> [%1]").arg(firmware));
         } else {
-            widget.onFirmwareUpdaterResponseReceived(char(3), nsFirmware::InProgress, 30);
+            widget.onFirmwareUpdaterResponseReceived(char(2), nsFirmware::InProgress, 30);
+            QCOMPARE(headline(), QStringLiteral("<b>Erasing Firmware</b>"));
         }
         QVERIFY(dialog->isVisible());
         QVERIFY2(!details().contains(plugin), qPrintable(details()));
         const int value = bar->value();
         widget.onNetworkReplyDownloadProgressReceived(plugin, 90, 100);
         QCOMPARE(bar->value(), value);
+
+        if (outlivesTheFlow) {
+            // The flow ends in its error box; the plugin's download goes on.
+            DialogAnswerer user({ QStringLiteral("OK") });
+            if (fromServer) {
+                widget.onNetworkReplyDownloadFailedReceived(firmware, QStringLiteral("gone"));
+            } else {
+                widget.onFirmwareUpdaterResponseReceived(char(2), nsFirmware::Error, -1);
+                deliverQueuedCalls(&widget);
+            }
+            QCOMPARE(user.seen.size(), 1);
+            QVERIFY(!dialog->isVisible());
+            QVERIFY(Form(&widget).update->isEnabled());
+            widget.onNetworkReplyDownloadProgressReceived(plugin, 95, 100);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(headline(), QStringLiteral("<b>Downloading</b> [%1]").arg(plugin));
+            QVERIFY2(details().contains(plugin) && !details().contains(firmware), qPrintable(details()));
+            QCOMPARE(bar->value(), 95);
+            QCOMPARE(lock.size(), 1);
+            widget.onNetworkReplyDownloadDoneReceived(plugin);
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(lock.size(), 2);
+            QCOMPARE(lock.last().at(0).toBool(), false);
+            return;
+        }
         widget.onNetworkReplyDownloadDoneReceived(plugin);
         QVERIFY(dialog->isVisible());
         QCOMPARE(lock.size(), 1);

@@ -22,6 +22,8 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <memory>
+
 using Files = QMap<QString, QByteArray>;
 Q_DECLARE_METATYPE(Files)
 
@@ -55,6 +57,25 @@ QJsonObject entry(const QString& name, const QJsonValue& version, const QStringL
                          { QStringLiteral("Version"), version },
                          { QStringLiteral("Date"), QStringLiteral("2026-01-01") },
                          { QStringLiteral("URLS"), QJsonArray::fromStringList(urls) } };
+}
+
+// The ids of this process's children that have ended and were not reaped.
+QStringList zombieChildren()
+{
+    QStringList zombies;
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold anything.
+        const QString line = QString::fromLocal8Bit(stat.readAll());
+        const QStringList fields =
+            line.mid(line.lastIndexOf(QLatin1Char(')')) + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() > 1 && fields.at(0) == QLatin1String("Z") && fields.at(1) == parent)
+            zombies << entry;
+    }
+    return zombies;
 }
 
 QString serverAddress(const QString& path)
@@ -307,6 +328,9 @@ private slots:
 
         tab.update->click();
         QCOMPARE(fileRequests(requests), (QList<QUrl> { QUrl(urls.at(0)), QUrl(urls.at(1)) }));
+        // Pressed again while both files download: nothing more is asked for.
+        tab.update->click();
+        QCOMPARE(fileRequests(requests).size(), 2);
         // The dialog shows the texts of the last address.
         ProgressDialog* dialog = progressDialog();
         QVERIFY(dialog);
@@ -463,25 +487,50 @@ private slots:
         QCOMPARE(tab.description->toPlainText().count(SoftwareWebPages.value(nsUpdater::Velim)), 1);
     }
 
-    // From the catalogue on the local server to the installer's end.
+    // From the catalogue on the local server to the installer's end. The
+    // installer runs to its end whatever becomes of the window: closed
+    // while it runs, the installer is not cut short, and its file still
+    // goes with its end while the program runs. One download and one
+    // installer per program: a second press while either runs starts
+    // nothing, and once the installer has ended a press starts afresh.
+    void installerDownloadedRunAndDeleted_data()
+    {
+        QTest::addColumn<bool>("windowGoes");
+        QTest::addColumn<bool>("pressedAgain");
+        QTest::newRow("window open") << false << false;
+        QTest::newRow("window gone while it runs") << true << false;
+        QTest::newRow("pressed again while it downloads and runs") << false << true;
+    }
+
     void installerDownloadedRunAndDeleted()
     {
+        QFETCH(bool, windowGoes);
+        QFETCH(bool, pressedAgain);
+        // The window's end must neither kill the installer nor be warned of.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QProcess")));
         QVERIFY(writeFile(m_root + QLatin1Char('/') + Tessaly, executable(5, 0, 0, 0)));
-        const QString ran = m_environment.filePath(QStringLiteral("installer-ran"));
+        const QString log = m_environment.filePath(QStringLiteral("installer-log"));
         const QString release = m_environment.filePath(QStringLiteral("installer-release"));
-        QFile::remove(ran);
+        QFile::remove(log);
         QFile::remove(release);
+        const auto logged = [&log] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+        };
         const QString installerPath = QStringLiteral("downloads/.updates/softwares/MovraTessaly_Setup_5.3.exe");
-        QVERIFY(m_server.writeFile(installerPath, "#!/bin/sh\ntouch '" + ran.toLocal8Bit() + "'\nwhile [ ! -e '"
-                                                      + release.toLocal8Bit() + "' ]; do sleep 0.05; done\n"));
+        QVERIFY(m_server.writeFile(installerPath, "#!/bin/sh\necho started >> '" + log.toLocal8Bit()
+                                                      + "'\nwhile [ ! -e '" + release.toLocal8Bit()
+                                                      + "' ]; do sleep 0.05; done\necho finished >> '"
+                                                      + log.toLocal8Bit() + "'\n"));
         QJsonObject root { { QStringLiteral("Softwares"), QStringLiteral("test") } };
         const QString name = SoftwareNames.value(nsUpdater::MovraTessaly);
         root.insert(name, entry(name, QStringLiteral("5.3"), { serverAddress(installerPath) }));
         QVERIFY(m_server.writeFile(SoftwareCataloguePath, QJsonDocument(root).toJson()));
 
-        VEKUpdaterWidget widget(noTransports());
-        Tab tab(&widget, QStringLiteral("software"));
-        QSignalSpy closeLock(&widget, &VEKUpdaterWidget::sendDisableCloseBehavior);
+        auto widget = std::make_unique<VEKUpdaterWidget>(noTransports());
+        Tab tab(widget.get(), QStringLiteral("software"));
+        QSignalSpy closeLock(widget.get(), &VEKUpdaterWidget::sendDisableCloseBehavior);
+        QSignalSpy requests(widget.get(), &VEKUpdaterWidget::sendRequestToNetwork);
         tab.tree->setCurrentItem(tab.row(nsUpdater::MovraTessaly));
         QVERIFY(!tab.update->isEnabled());
         tab.check->click();
@@ -489,21 +538,48 @@ private slots:
         QVERIFY(tab.version->toPlainText().contains(QStringLiteral("Stable: 5.3")));
 
         tab.update->click();
-        QCOMPARE(progressDialog()->findChild<QLabel*>(QStringLiteral("lb_updating"))->text(),
-                 QStringLiteral("<b>Downloading</b> [MovraTessaly_Setup_5.3.exe]"));
+        const QString headline = QStringLiteral("<b>Downloading</b> [MovraTessaly_Setup_5.3.exe]");
+        QCOMPARE(progressDialog()->findChild<QLabel*>(QStringLiteral("lb_updating"))->text(), headline);
+        if (pressedAgain) {
+            // While it downloads: no request, and the dialog as it was.
+            progressDialog()->setUpdatingText(QStringLiteral("as it was"));
+            tab.update->click();
+            QCOMPARE(fileRequests(requests).size(), 1);
+            QCOMPARE(progressDialog()->findChild<QLabel*>(QStringLiteral("lb_updating"))->text(),
+                     QStringLiteral("as it was"));
+        }
         const QString downloaded = QDir::homePath() + QStringLiteral("/downloads/MovraTessaly_Setup_5.3.exe");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(logged() == QLatin1String("started\n"), 10000);
         // Running: the file stays, and the window may close again.
         QVERIFY(QFile::exists(downloaded));
         QVERIFY(!progressDialog()->isVisible());
         QVERIFY(!closeLock.isEmpty());
         QCOMPARE(closeLock.last().at(0).toBool(), false);
         const int locksBefore = closeLock.size();
+        if (pressedAgain) {
+            // While it runs: no request, no second installer.
+            tab.update->click();
+            QCOMPARE(fileRequests(requests).size(), 1);
+        }
+        if (windowGoes)
+            widget.reset();
 
         QVERIFY(writeFile(release, "go"));
+        QTRY_VERIFY_WITH_TIMEOUT(logged() == QLatin1String("started\nfinished\n"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(downloaded), 10000);
+        // Its end is reaped, whoever waited for it.
+        QVERIFY2(zombieChildren().isEmpty(), qPrintable(zombieChildren().join(QLatin1Char(' '))));
+        if (windowGoes)
+            return;
         // The installer's end leaves the window as it was.
         QCOMPARE(closeLock.size(), locksBefore);
+        if (pressedAgain) {
+            // Ended, it no longer holds the program back.
+            tab.update->click();
+            QCOMPARE(fileRequests(requests).size(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(logged().count(QStringLiteral("finished")) == 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(downloaded), 10000);
+        }
     }
 
     // Only HTTPS brings an installer or a plugin: any other address of the
@@ -577,7 +653,8 @@ private slots:
         QVERIFY(!closeLock.isEmpty() && !closeLock.last().at(0).toBool());
     }
 
-    // The end of one installer leaves the file of a later one that still runs.
+    // The end of one program's installer leaves the file of another
+    // program's later one that still runs.
     void laterInstallerKeepsItsFile()
     {
         const QString folder = QDir::homePath() + QStringLiteral("/downloads/");
@@ -588,7 +665,8 @@ private slots:
                           "#!/bin/sh\nwhile [ ! -e '" + release.toLocal8Bit() + "' ]; do sleep 0.05; done\n"));
         VEKUpdaterWidget widget(noTransports());
         requestTabDownload(widget, QStringLiteral("software"), QStringLiteral("https://127.0.0.1:9/first.exe"));
-        requestTabDownload(widget, QStringLiteral("software"), QStringLiteral("https://127.0.0.1:9/second.exe"));
+        requestTabDownload(widget, QStringLiteral("software"), QStringLiteral("https://127.0.0.1:9/second.exe"),
+                           nsUpdater::MovraMemoryManager);
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("first.exe"));
         widget.onNetworkReplyDownloadDoneReceived(QStringLiteral("second.exe"));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(folder + QStringLiteral("first.exe")), 10000);

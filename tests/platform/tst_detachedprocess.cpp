@@ -47,9 +47,10 @@ private slots:
         QFile::remove(m_release);
         // Its id, its session and its open files tell what of the starter it holds.
         QVERIFY(writeScript(m_script, "echo \"started $$ $(cut -d' ' -f6 /proc/$$/stat)\" >> '" + m_log.toLocal8Bit()
-                                          + "'\nls -l /proc/$$/fd/ >> '" + m_log.toLocal8Bit() + "'\nwhile [ ! -e '"
-                                          + m_release.toLocal8Bit() + "' ]; do sleep 0.05; done\necho finished >> '"
-                                          + m_log.toLocal8Bit() + "'\nexit 4\n"));
+                                          + "'\nls -l /proc/$$/fd/ >> '" + m_log.toLocal8Bit() + "'\necho listed >> '"
+                                          + m_log.toLocal8Bit() + "'\nwhile [ ! -e '" + m_release.toLocal8Bit()
+                                          + "' ]; do sleep 0.05; done\necho finished >> '" + m_log.toLocal8Bit()
+                                          + "'\nexit 4\n"));
     }
 
     // Watched while it runs: its end is told once and reaped; it is in a
@@ -60,7 +61,8 @@ private slots:
         QSignalSpy finished(&process, &DetachedProcess::sendFinished);
         QVERIFY(process.start(m_script));
         QVERIFY(process.isRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(m_log).contains(QLatin1String("started")), 10000);
+        // The listing of its open files is whole once "listed" follows it.
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(m_log).contains(QLatin1String("listed")), 10000);
         const QString log = contentOf(m_log);
         const QStringList started = log.section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '));
         QCOMPARE(started.size(), 3);

@@ -22,11 +22,11 @@
 #include "app/updater/UpdaterWidgetHelpers.h"
 #include "device/usb/UsbIds.h"
 #include "firmware/core/ProgressMessages.h"
+#include "firmware/fpga/ConsoleChannelCommunicator.h"
 #include "firmware/updater/FirmwareUpdater.h"
 
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -305,7 +305,7 @@ bool VEKUpdaterWidget::chooseConsoleUrl(const QList<FirmwareInformation>& record
         QString channelUrl;
         const QStringList urls = records.isEmpty() ? QStringList() : records.first().urls;
         for (const QString& candidate : urls) {
-            if (QFileInfo(candidate).suffix().contains(QLatin1String("mcs"), Qt::CaseInsensitive)) {
+            if (ConsoleChannelCommunicator::takesFile(candidate)) {
                 channelUrl = candidate;
                 break;
             }

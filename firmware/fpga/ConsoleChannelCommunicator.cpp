@@ -4,8 +4,6 @@
 #include "firmware/files/MCSVivadoFirmwareFileManager.h"
 #include "firmware/fpga/FpgaFamily.h"
 
-#include <QFileInfo>
-
 namespace {
 constexpr char ConsoleCode23 = 23;
 constexpr char VersionReply = 16;
@@ -16,6 +14,11 @@ ConsoleChannelCommunicator::ConsoleChannelCommunicator(QObject* parent)
 {
 }
 
+bool ConsoleChannelCommunicator::takesFile(const QString& name)
+{
+    return name.endsWith(QLatin1String(".mcs"), Qt::CaseInsensitive);
+}
+
 bool ConsoleChannelCommunicator::updateFirmware(QString fileName, QSharedPointer<MovraDeviceInfo> device,
                                                 nsFirmware::DeviceVersions)
 {
@@ -23,8 +26,7 @@ bool ConsoleChannelCommunicator::updateFirmware(QString fileName, QSharedPointer
         return false;
     // Only an MCS file can go to the channel boards: anything else is a
     // refused file, never an update that seems to start and then hangs.
-    // Windows names files in any case, so ".MCS" is one too.
-    if (!QFileInfo(fileName).suffix().contains(QLatin1String("mcs"), Qt::CaseInsensitive))
+    if (!takesFile(fileName))
         return refuseFirmwareFile(tr("Only an MCS file (.mcs) can be programmed into the console's channels"));
     if (!beginDirectUpdate(device, QSharedPointer<MCSVivadoFirmwareFileManager>::create(), fileName,
                            GrowingFrameReadBound))

@@ -17,6 +17,10 @@ public:
     bool sendBootloaderCommand(char code, QSharedPointer<MovraDeviceInfo> device) override;
     void askForInstalledVersion(QSharedPointer<MovraDeviceInfo> device) override;
 
+    // Whether the channel boards take a file of that name (or address): an
+    // MCS file, whatever the case of its ending, as Windows names files.
+    static bool takesFile(const QString& name);
+
     // Shorter timings for tests.
     void setRetryTimingForTest(int intervalMs, int maxRetries) { setRetryTiming(intervalMs, maxRetries); }
     void setEraseRetryLimitForTest(int retries) { setEraseRetryLimit(retries); }

@@ -355,10 +355,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("mcs") << "fw.mcs" << true;
-        QTest::newRow("mcs in the suffix") << "fw.vmcs" << true;
         QTest::newRow("hex") << "fw.hex" << false;
         QTest::newRow("upper case") << "fw.MCS" << true;
         QTest::newRow("mixed case") << "fw.Mcs" << true;
+        // The whole ending, not a part of it.
+        QTest::newRow("mcs after other letters") << "fw.vmcs" << false;
+        QTest::newRow("mcs after no") << "fw.nomcs" << false;
+        QTest::newRow("mcs then more") << "fw.mcsx" << false;
+        QTest::newRow("mcs, then another ending") << "fw.mcs.hex" << false;
+        QTest::newRow("another ending, then mcs") << "fw.hex.mcs" << true;
+        QTest::newRow("mcs without its dot") << "fwmcs" << false;
     }
 
     // A refused file says why, for the user's box.

@@ -65,13 +65,19 @@ class TestFpgaUpdateWidget : public QObject
     QString m_mcs;
     QByteArray m_reference;
 
-    bool checkForUpdates(Form& form, const QString& consoleFile = ConsoleFile)
+    // The console's addresses: its motherboard's, then those listed before
+    // its channels' file (none of them served), then that file.
+    bool checkForUpdates(Form& form, const QString& consoleFile = ConsoleFile,
+                         const QStringList& listedBefore = QStringList())
     {
+        QStringList consoleUrls { served(QStringLiteral("Movra-KJW_Firmware_V9.9.hex")) };
+        for (const QString& name : listedBefore)
+            consoleUrls << served(name);
+        consoleUrls << served(consoleFile);
         const QJsonObject root {
             { QStringLiteral("Firmwares"), 2 },
             { QString::number(nsUpdater::FiberPhotometryConsole),
-              entry({ served(QStringLiteral("Movra-KJW_Firmware_V9.9.hex")), served(consoleFile) },
-                    { QStringLiteral("Movra-KJW_Firmware_V*.hex"), QStringLiteral("TRZ*.mcs") }) },
+              entry(consoleUrls, { QStringLiteral("Movra-KJW_Firmware_V*.hex"), QStringLiteral("TRZ*.mcs") }) },
             { QString::number(nsUpdater::GQZ2),
               entry({ served(TwoColourFile) }, { QStringLiteral("Movra-Microscope2_Firmware_V*.mcs") }) },
         };
@@ -142,13 +148,21 @@ private slots:
         QTest::addColumn<bool>("fromCatalogue");
         QTest::addColumn<bool>("stuckByte");
         QTest::addColumn<QString>("file");
-        QTest::newRow("from the catalogue") << true << false << ConsoleFile;
-        QTest::newRow("from a chosen file") << false << false << ConsoleFile;
-        QTest::newRow("second board's CRC mismatch") << true << true << ConsoleFile;
+        QTest::addColumn<QStringList>("listedBefore");
+        QTest::newRow("from the catalogue") << true << false << ConsoleFile << QStringList();
+        QTest::newRow("from a chosen file") << false << false << ConsoleFile << QStringList();
+        QTest::newRow("second board's CRC mismatch") << true << true << ConsoleFile << QStringList();
         // The catalogue's address is chosen, and the file programmed,
         // whatever the case of its ending.
-        QTest::newRow("from the catalogue, upper-case ending") << true << false << UpperCaseConsoleFile;
-        QTest::newRow("from a chosen file, upper-case ending") << false << false << UpperCaseConsoleFile;
+        QTest::newRow("from the catalogue, upper-case ending")
+            << true << false << UpperCaseConsoleFile << QStringList();
+        QTest::newRow("from a chosen file, upper-case ending")
+            << false << false << UpperCaseConsoleFile << QStringList();
+        // Only an address whose whole ending is ".mcs" is the channels' file.
+        QTest::newRow("from the catalogue, other endings listed first")
+            << true << false << ConsoleFile
+            << QStringList { QStringLiteral("TRZ_Channels_Firmware_V1.5.nomcs"),
+                             QStringLiteral("TRZ_Channels_Firmware_V1.5.mcsx") };
     }
 
     void consoleChannels()
@@ -156,6 +170,7 @@ private slots:
         QFETCH(bool, fromCatalogue);
         QFETCH(bool, stuckByte);
         QFETCH(QString, file);
+        QFETCH(QStringList, listedBefore);
         auto bus = QSharedPointer<SimUsbBus>::create();
         auto console = std::make_unique<UsbMotherboard>(bus, sim::consoleMotherboard(0), 1, 2);
         std::unique_ptr<UsbConsoleServicePort> servicePort;
@@ -166,7 +181,7 @@ private slots:
             QTreeWidgetItem* row = waitForRow(form, nsUpdater::FiberPhotometryConsole);
             QVERIFY(row);
             form.tree->setCurrentItem(row);
-            QVERIFY(checkForUpdates(form, file));
+            QVERIFY(checkForUpdates(form, file, listedBefore));
             QVERIFY(fromCatalogue ? form.update->isEnabled() : form.manual->isEnabled());
 
             QSignalSpy status(&widget, &VEKUpdaterWidget::sendMessageToStatusBar);

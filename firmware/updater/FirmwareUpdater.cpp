@@ -8,6 +8,7 @@
 #include "firmware/updater/UpdateTypeRules.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
 #include <QStringList>
 
@@ -15,8 +16,29 @@ using nsUpdater::DeviceIdentifier;
 
 namespace {
 
-constexpr int UsbUidComparedFrom = 4; // the hyphen after the vendor id and the product id's first digit
-constexpr int UsbUidComparedLength = 2;
+// Parts of a USB uid (vendor id, product id, bus, port, address). The
+// hyphen after the vendor id and the product id's first digit are the same
+// for every instrument of the maker, in its application or its bootloader;
+// bus and port tell where it is plugged, and a reset changes neither: only
+// the address, and for some families the product id.
+struct UidPart
+{
+    int from;
+    int length;
+
+    // Null when the uid is too short to have it.
+    QStringView of(const QString& uid) const
+    {
+        return uid.size() >= from + length ? QStringView(uid).mid(from, length) : QStringView();
+    }
+    bool same(const QString& a, const QString& b) const
+    {
+        const QStringView partOfA = of(a);
+        return !partOfA.isNull() && !of(b).isNull() && partOfA == of(b);
+    }
+};
+constexpr UidPart MakerMark { 4, 2 };
+constexpr UidPart BusAndPort { 10, 4 };
 
 using ProgressMessages::translated;
 
@@ -184,10 +206,25 @@ void FirmwareUpdater::onUpdateResponseReceived(char, nsFirmware::MessageStatus s
 
 void FirmwareUpdater::noteUpdateEnd(bool succeeded)
 {
-    if (!succeeded)
+    if (!succeeded) {
         m_heldBack.append(m_foundAgain);
+        if (m_droppedByClear && !isListed(m_droppedByClear->uid())) {
+            m_availableDevices.append(m_droppedByClear);
+            m_heldBack.append(m_droppedByClear);
+        }
+    }
     m_foundAgain.clear();
+    m_droppedByClear.reset();
     readHeldBackDevicesLater();
+}
+
+bool FirmwareUpdater::isListed(const QString& uid) const
+{
+    for (const auto& device : m_availableDevices) {
+        if (device->uid() == uid)
+            return true;
+    }
+    return false;
 }
 
 void FirmwareUpdater::readHeldBackDevicesLater()
@@ -336,6 +373,11 @@ void FirmwareUpdater::setVersions()
 
 void FirmwareUpdater::onDeviceRemoved(QSharedPointer<MovraDeviceInfo> deviceInfo)
 {
+    // Unlisted since the clear, but this is the sign that it has really gone.
+    if (deviceInfo && m_droppedByClear
+        && (deviceInfo == m_droppedByClear
+            || (!deviceInfo->uid().isEmpty() && deviceInfo->uid() == m_droppedByClear->uid())))
+        m_droppedByClear.reset();
     if (!deviceInfo || !m_availableDevices.contains(deviceInfo))
         return;
     if (deviceInfo->name().contains(ProgressMessages::Bootloader))
@@ -388,8 +430,10 @@ void FirmwareUpdater::clearAvailableDevices()
     // Only the device under update resets and comes back as a new device.
     // The transports never report a device that stays plugged again, so
     // dropping any other one would leave it without its row until re-plugged.
-    if (m_updatedDevice && m_availableDevices.contains(m_updatedDevice))
+    if (m_updatedDevice && m_availableDevices.contains(m_updatedDevice)) {
         onDeviceRemoved(m_updatedDevice);
+        m_droppedByClear = m_updatedDevice;
+    }
 }
 
 void FirmwareUpdater::onMicVersionReceived(QByteArray version)
@@ -462,6 +506,7 @@ FirmwareUpdater::StartResult FirmwareUpdater::startUpdate(const QString& filePat
         DeviceTypeHandling::of(AbstractFirmwareCommunicator::getDeviceIdentifier(device)).reconnectRoute);
 
     m_updatedDevice = device;
+    m_droppedByClear.reset();
     m_listedBeforeUpdate.clear();
     for (const auto& listed : qAsConst(m_availableDevices)) {
         if (listed->uid() != device->uid())
@@ -526,19 +571,9 @@ void FirmwareUpdater::wireUpdateCommunicator(AbstractFirmwareCommunicator* c)
 void FirmwareUpdater::onReconnectToBootloaderReceived(QString uid)
 {
     emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::InProgress, 10);
-    QSharedPointer<MovraDeviceInfo> found;
-    // Too short a uid (or a device without one) has no characters to compare.
-    if (uid.size() >= UsbUidComparedFrom + UsbUidComparedLength) {
-        const QStringView wanted = QStringView(uid).mid(UsbUidComparedFrom, UsbUidComparedLength);
-        for (const auto& device : qAsConst(m_availableDevices)) {
-            const QString candidate = device->uid();
-            if (mayBeFoundAgain(device) && candidate.size() >= UsbUidComparedFrom + UsbUidComparedLength
-                && QStringView(candidate).mid(UsbUidComparedFrom, UsbUidComparedLength) == wanted) {
-                found = device;
-                break;
-            }
-        }
-    }
+    const QSharedPointer<MovraDeviceInfo> found = soleDeviceBack([&uid](const QSharedPointer<MovraDeviceInfo>& device) {
+        return MakerMark.same(device->uid(), uid) && BusAndPort.same(device->uid(), uid);
+    });
     if (!found) {
         failReFind();
         return;
@@ -562,14 +597,36 @@ void FirmwareUpdater::onReconnectToSerialBootloaderReceived(QString serialNumber
 
 void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
 {
-    for (const auto& device : qAsConst(m_availableDevices)) {
-        if (mayBeFoundAgain(device)
-            && AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver) {
-            handBack(device);
-            return;
-        }
+    // The chip comes back running the boot programmer where it was plugged.
+    const QString chip = m_updatedDevice ? m_updatedDevice->uid() : QString();
+    const QSharedPointer<MovraDeviceInfo> found =
+        soleDeviceBack([&chip](const QSharedPointer<MovraDeviceInfo>& device) {
+            return AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver
+                   && BusAndPort.same(device->uid(), chip);
+        });
+    if (!found) {
+        failReFind();
+        return;
     }
-    failReFind();
+    handBack(found);
+}
+
+QSharedPointer<MovraDeviceInfo>
+FirmwareUpdater::soleDeviceBack(const std::function<bool(const QSharedPointer<MovraDeviceInfo>&)>& isBack) const
+{
+    QSharedPointer<MovraDeviceInfo> found;
+    for (const auto& device : qAsConst(m_availableDevices)) {
+        if (!mayBeFoundAgain(device) || !isBack(device))
+            continue;
+        // Two hubs may each have that port: which one is the reset
+        // instrument cannot be told, and the other would be erased.
+        if (found) {
+            qInfo() << "Found again: both" << found->uid() << "and" << device->uid() << "could be the reset device";
+            return {};
+        }
+        found = device;
+    }
+    return found;
 }
 
 void FirmwareUpdater::handBack(const QSharedPointer<MovraDeviceInfo>& device)

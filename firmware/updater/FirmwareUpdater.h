@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class UpdateNotices;
 
 // The firmware engine's device side: lists the devices the hardware server
@@ -135,12 +137,14 @@ private:
     // Classifies a listed device and asks its installed versions.
     void readDevice(const QSharedPointer<MovraDeviceInfo>& deviceInfo);
     // An end of the update was heard. A device a re-find handed back has
-    // gone on with the update; after a success it is left to what comes of
-    // it (its new firmware, the next step), after any other end it stays
-    // where the update left it and is read with the held-back devices, as
-    // one plugged in that state would be, so that the update can be tried
-    // again.
+    // gone on with the update, and so has the updated device when the
+    // update's clear dropped it and it never left; after a success they are
+    // left to what comes of it (their new firmware, the next step), after
+    // any other end they stay where the update left them and are read with
+    // the held-back devices, as ones plugged in that state would be, so
+    // that the update can be tried again, however often it fails.
     void noteUpdateEnd(bool succeeded);
+    bool isListed(const QString& uid) const;
     // The devices listed while the update ran are read once the call that
     // ended it has returned: the communicator that reported the end may
     // still be handling the reply that ended it.
@@ -153,6 +157,10 @@ private:
     // A device a re-find may hand back: the updated device itself, or one
     // that arrived after the update started.
     bool mayBeFoundAgain(const QSharedPointer<MovraDeviceInfo>& device) const;
+    // The one device that arrived since the update started and that isBack
+    // takes for the reset instrument; null when none or several are.
+    QSharedPointer<MovraDeviceInfo>
+    soleDeviceBack(const std::function<bool(const QSharedPointer<MovraDeviceInfo>&)>& isBack) const;
 
     QSharedPointer<MovraHardwareServer> m_hardwareServer;
     QList<QSharedPointer<MovraDeviceInfo>> m_availableDevices;
@@ -172,6 +180,10 @@ private:
     // Held back, then handed back by a re-find during the running update:
     // not read yet either.
     QList<QSharedPointer<MovraDeviceInfo>> m_foundAgain;
+    // The updated device as the update's clear dropped it, until a removal
+    // of it is heard: until then it is still plugged (already in its
+    // bootloader, or one that never reset).
+    QSharedPointer<MovraDeviceInfo> m_droppedByClear;
     QString m_fileRefusal;
     UpdateNotices* m_notices = nullptr;
 };

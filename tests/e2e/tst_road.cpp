@@ -116,6 +116,24 @@ private slots:
             QVERIFY(back != found.uid);
             QVERIFY(rig.waitUntil([&] { return !rig.reportsOf(back).isEmpty(); }, FoundAndReadMs));
             QCOMPARE(rig.reportsOf(back).last().seen.motherboardVersion, versions.at(0));
+            // The bootloader the update found again went on with it: after
+            // the success it is not read, and never had a row.
+            QCOMPARE(rig.reconnected.size(), 1);
+            const QString bootloader = rig.reconnected.first();
+            QCOMPARE(rig.opened.count(bootloader), 1);
+            QVERIFY(rig.reportsOf(bootloader).isEmpty());
+            for (const UpdaterRig::Connected& row : qAsConst(rig.connected))
+                QVERIFY2(row.uid != bootloader, qPrintable(bootloader));
+        } else {
+            // Dropped from the list as its update started, the bootloader is
+            // not read after the success: what the success queued has run
+            // once a call queued now has.
+            bool queuedRan = false;
+            QMetaObject::invokeMethod(
+                rig.updater.data(), [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
+            QTRY_VERIFY_WITH_TIMEOUT(queuedRan, StepWait::OnItsWayMs);
+            QCOMPARE(rig.statusesWith(FoundText).size(), 1);
+            QCOMPARE(rig.opened.count(found.uid), 1);
         }
     }
 };

@@ -40,7 +40,7 @@ private slots:
 
     // One flash cell that does not take what is programmed into it. The
     // instrument, left in its bootloader, gets its row again and the update
-    // can be tried again without a re-plug.
+    // can be tried again without a re-plug, however often it fails.
     void crcMismatch_data() { addFamilyRows(); }
     void crcMismatch()
     {
@@ -77,13 +77,21 @@ private slots:
         const auto again = road.rig->reportsOf(bootloader).first().seen;
         QCOMPARE(again.deviceType, int(nsUpdater::DeviceIdentifier::Bootloader));
         QCOMPARE(again.name, road.instrument->core().profile().bootloader.product);
-        const QString retry = writeFile(dir.filePath(QStringLiteral("Retry.hex")), image);
-        QCOMPARE(road.rig->updater->startUpdate(retry, again.deviceType, again.uid, false, false),
-                 FirmwareUpdater::StartResult::Started);
-        // It reaches the instrument, which is erased and programmed again,
-        // and whose cell fails the same check.
-        QVERIFY(road.rig->waitUntil([&] { return road.rig->responses.count(checkFailed) == 2; }, UpdateMs));
-        QCOMPARE(core.eraseCount(), 2);
+        for (int attempt = 2; attempt <= 3; ++attempt) {
+            const QString retry = writeFile(dir.filePath(QStringLiteral("Retry%1.hex").arg(attempt)), image);
+            QCOMPARE(road.rig->updater->startUpdate(retry, again.deviceType, again.uid, false, false),
+                     FirmwareUpdater::StartResult::Started);
+            // It reaches the instrument, which is erased and programmed
+            // again, and whose cell fails the same check; then it has its
+            // row again, as it had before this start.
+            QVERIFY(road.rig->waitUntil([&] { return road.rig->responses.count(checkFailed) == attempt; }, UpdateMs));
+            QCOMPARE(core.eraseCount(), attempt);
+            QVERIFY(
+                road.rig->waitUntil([&] { return road.rig->reportsOf(bootloader).size() == attempt; }, FoundAndReadMs));
+            QCOMPARE(road.rig->reportsOf(bootloader).last().seen.deviceType,
+                     int(nsUpdater::DeviceIdentifier::Bootloader));
+        }
+        QCOMPARE(road.rig->reconnected.size(), 1);
         QVERIFY(!anySuccess(road.rig->responses));
     }
 

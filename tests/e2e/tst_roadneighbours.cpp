@@ -1,3 +1,4 @@
+#include "tests/support/EveryDeviceType.h"
 #include "tests/support/MotherboardRoad.h"
 #include "tests/support/RoadSupport.h"
 
@@ -9,6 +10,31 @@ using Response = UpdaterRig::Response;
 namespace {
 
 const Response Done { 4, 2, 100 };
+const Response NotFoundAgain { 113, 1, -1 };
+// A reset wait that the test ends itself, once the bus is as it wants it.
+constexpr int HeldWaitMs = 10 * 60 * 1000;
+// A look of the USB grabber, and room for a loaded machine.
+constexpr int ListedWithinMs = 1500 + 10000;
+
+bool isListed(const UpdaterRig& rig, const QString& uid)
+{
+    for (int type : TestDeviceTypes::everyDeviceType()) {
+        for (const auto& device : rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier(type))) {
+            if (device->uid() == uid)
+                return true;
+        }
+    }
+    return false;
+}
+
+sim::InstrumentProfile otherProfile(const QString& other)
+{
+    if (other == QLatin1String("PIC32 bootloader"))
+        return sim::pic32BootloaderProfile();
+    sim::InstrumentProfile joint = sim::hlx58Profile();
+    joint.hasApplication = other != QLatin1String("joint in its bootloader");
+    return joint;
+}
 
 } // namespace
 
@@ -117,6 +143,114 @@ private slots:
         rig.reset();
         joint.reset();
         lightSource.reset();
+    }
+
+    // While the rotary joint under update resets, another instrument of the
+    // maker arrives on another port: plugged, or one that enumerates again.
+    // The joint is found again where it was plugged, whichever of the two is
+    // listed first, and the other is never erased, programmed or reset; a
+    // joint that never comes back ends the update in an error, never in
+    // another instrument's success.
+    void anotherInstrumentDuringTheResetWait_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("order");
+        const char* const others[] = { "joint in its bootloader", "PIC32 bootloader", "joint in its application" };
+        QTest::addRow("joint in its bootloader, listed after the joint's return") << "joint in its bootloader"
+                                                                                  << "joint first";
+        for (const char* other : others)
+            QTest::addRow("%s, listed before the joint's return", other) << other << "other first";
+        for (const char* other : others)
+            QTest::addRow("%s, the joint never back", other) << other << "joint never back";
+    }
+    void anotherInstrumentDuringTheResetWait()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, order);
+        QTemporaryDir dir;
+        auto bus = QSharedPointer<SimUsbBus>::create();
+        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
+        auto rig = std::make_unique<UpdaterRig>(simulatedUsbTransports(bus).shared());
+        QVERIFY(rig->waitUntil([&] { return !rig->reports.isEmpty(); }, road::FoundAndReadMs));
+        const nsUpdater::DeviceCommunicationInfo found = rig->reports.first().seen;
+        QCOMPARE(found.uid, joint->uid());
+        sim::Instrument& jointCore = joint->core();
+        // The joint leaves the bus at its reset and is back when the test says.
+        jointCore.setVanishesAfterReset(true);
+        rig->updater->reconnectDelayMs = HeldWaitMs;
+
+        const QList<IntelHex::Segment> image = road::imageOf(QStringLiteral("HLX58"));
+        const QString path = road::writeFile(dir.filePath(QStringLiteral("Firmware_V9.9.hex")), image);
+        QCOMPARE(rig->updater->startUpdate(path, found.deviceType, found.uid, false, false),
+                 FirmwareUpdater::StartResult::Started);
+        QPointer<AbstractFirmwareCommunicator> updating = rig->updater->madeForUpdates.last();
+        QVERIFY(updating);
+        QVERIFY(joint->waitUntil([&] { return !joint->isPlugged(); }, StepWait::OnItsWayMs));
+
+        std::unique_ptr<UsbInstrument> another;
+        const auto plugAnother = [&] {
+            another = std::make_unique<UsbInstrument>(bus, otherProfile(other), 1, 9);
+            const QString uid = another->uid();
+            // The same mark as the joint's uid, by which the re-find once took it.
+            QCOMPARE(uid.mid(4, 2), found.uid.mid(4, 2));
+            QTRY_VERIFY_WITH_TIMEOUT(isListed(*rig, uid), ListedWithinMs);
+        };
+        QString jointBack;
+        const auto jointReturns = [&] {
+            joint->comeBack();
+            jointBack = joint->uid();
+            QTRY_VERIFY_WITH_TIMEOUT(isListed(*rig, jointBack), ListedWithinMs);
+        };
+        if (order == QLatin1String("joint first")) {
+            jointReturns();
+            plugAnother();
+        } else {
+            plugAnother();
+            if (order == QLatin1String("other first"))
+                jointReturns();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(updating && updating->isUpdating());
+        const sim::Instrument::Mode otherMode = another->core().mode();
+        // The reset wait ends.
+        QVERIFY(QMetaObject::invokeMethod(updating, "reconnectToBootloader"));
+
+        QVERIFY(rig->waitUntil(
+            [&] { return !rig->responses.isEmpty() && rig->responses.last().status != nsFirmware::InProgress; },
+            road::UpdateMs));
+        if (jointBack.isEmpty()) {
+            QCOMPARE(rig->responses.last(), NotFoundAgain);
+            QVERIFY(rig->reconnected.isEmpty());
+            QVERIFY(jointCore.bootloaderCommands().isEmpty());
+            // Held back during the update, the other is read after it.
+            QVERIFY(rig->waitUntil([&] { return !rig->reportsOf(another->uid()).isEmpty(); }, road::FoundAndReadMs));
+        } else {
+            QCOMPARE(rig->responses.last(), Done);
+            QCOMPARE(rig->reconnected, QStringList { jointBack });
+            QCOMPARE(jointCore.eraseCount(), 1);
+            const sim::Instrument::CrcRequest asked = jointCore.lastCrcRequest();
+            QCOMPARE(
+                jointCore.flashBytes().mid(int(asked.offset), int(asked.length)).toHex(),
+                road::referenceFlash(QStringLiteral("HLX58"), image).mid(int(asked.offset), int(asked.length)).toHex());
+            QVERIFY(joint->waitUntil([&] { return jointCore.jumped(); }, StepWait::OnItsWayMs));
+        }
+
+        // The other got nothing of the update: no erase, no programming, no
+        // check, no jump, no reset; at most its versions were asked.
+        sim::Instrument& otherCore = another->core();
+        for (quint8 command : otherCore.bootloaderCommands())
+            QCOMPARE(command, quint8(1));
+        QCOMPARE(otherCore.eraseCount(), 0);
+        QCOMPARE(otherCore.programmingPackets(), 0);
+        QVERIFY(!otherCore.jumped());
+        QCOMPARE(otherCore.flashBytes(), otherCore.blankFlash());
+        QCOMPARE(otherCore.mode(), otherMode);
+        QCOMPARE(another->enumerations(), 1);
+
+        rig.reset();
+        another.reset();
+        joint.reset();
     }
 };
 

@@ -39,6 +39,8 @@ AbstractFirmwareCommunicator* ObservedUpdater::createUpdateCommunicator(int devi
         FirmwareUpdater::createUpdateCommunicator(deviceType, device, motherboardPhase);
     if (made && retryIntervalMs > 0)
         made->setRetryTiming(retryIntervalMs, AbstractFirmwareCommunicator::MaxRetries);
+    if (made && reconnectDelayMs > 0)
+        made->setReconnectDelayOverride(reconnectDelayMs);
     updateTypes.append(deviceType);
     updateCommunicators.append(made ? QString::fromLatin1(made->metaObject()->className()) : QStringLiteral("none"));
     madeForUpdates.append(made);

@@ -36,6 +36,9 @@ public:
     // When above 0, the re-send interval of the update communicators made
     // from now on; their re-send count stays the program's.
     int retryIntervalMs = 0;
+    // When above 0, the reconnect wait of the update communicators made
+    // from now on: a test that ends the wait itself holds it long.
+    int reconnectDelayMs = 0;
     QList<int> updateTypes;
     QStringList updateCommunicators; // class name, or "none"
     QList<QPointer<AbstractFirmwareCommunicator>> madeForUpdates;

@@ -67,6 +67,15 @@ public:
         detach();
     }
 
+    // Back on the bus after it vanished, as its present face, at the next
+    // address of its port: an instrument that took its time to restart.
+    void comeBack()
+    {
+        QMutexLocker locker(&m_lock);
+        if (!m_device && !m_pulled)
+            attach(m_core.identity());
+    }
+
     // Its IN endpoint answers with stalls from now on, cleared or not.
     void haltRepliesForGood()
     {

@@ -58,6 +58,10 @@ int count(const UpdaterRig& rig, int status)
 
 // Reset, re-find after 3000 ms, the program.
 constexpr int UpdateMs = 15000;
+// A reset wait that the test ends itself, once the bus is as it wants it.
+constexpr int HeldWaitMs = 10 * 60 * 1000;
+// A look of the USB grabber, and room for a loaded machine.
+constexpr int ListedWithinMs = 1500 + 10000;
 
 } // namespace
 
@@ -211,9 +215,22 @@ private slots:
     }
 
     // The chip in boot mode: the boot programmer into its RAM, the chip back
-    // as that programmer, then the firmware into its I2C memory.
+    // as that programmer, then the firmware into its I2C memory. The chip is
+    // found again only where it was plugged: another chip running its boot
+    // programmer on another port, listed first, is never handed the update,
+    // and with the chip not back the update ends in an error.
+    void fx3BootMode_data()
+    {
+        QTest::addColumn<bool>("anotherChip");
+        QTest::addColumn<bool>("chipBack");
+        QTest::newRow("alone") << false << true;
+        QTest::newRow("another chip listed first") << true << true;
+        QTest::newRow("another chip, the chip not back") << true << false;
+    }
     void fx3BootMode()
     {
+        QFETCH(bool, anotherChip);
+        QFETCH(bool, chipBack);
         const QString program = QLatin1String(BootCypressFX3Communicator::Program);
         QVERIFY(ProgrammerScripts::install(m_work.path(), program, Behaviour::Succeeds));
         auto bus = QSharedPointer<SimUsbBus>::create();
@@ -229,10 +246,14 @@ private slots:
         QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::USB3Driver); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = *reportOf(rig, nsUpdater::USB3Driver);
         QCOMPARE(found.name, QStringLiteral("USB3 Communication"));
+        // The wait for the chip ends when the test says.
+        rig.updater->reconnectDelayMs = HeldWaitMs;
 
         const QString image = m_work.filePath(QStringLiteral("Movra-USB3_Firmware_V1.2.img"));
         QCOMPARE(rig.updater->startUpdate(image, nsUpdater::USB3Driver, found.uid, false, false),
                  FirmwareUpdater::StartResult::Started);
+        QPointer<AbstractFirmwareCommunicator> updating = rig.updater->madeForUpdates.last();
+        QVERIFY(updating);
         // The boot programmer runs: the chip leaves and comes back as it,
         // after the program's end, which clears the list of devices.
         QVERIFY(rig.waitUntil(
@@ -246,18 +267,54 @@ private slots:
             5000));
         QVERIFY(!ProgrammerScripts::runs(m_work.path(), program).isEmpty());
         bus->unplug(device);
-        chip.productId = 0x4720;
-        chip.address = 10;
-        device = bus->plug(chip);
-        QVERIFY(rig.waitUntil([&] { return ended(rig); }, 6000 + 5000));
+        device.reset();
+        const auto listed = [&rig](const QSharedPointer<SimUsbDevice>& plugged) {
+            return rig.updater->getAvailableDevices(nsUpdater::USB3Driver).size() == 1
+                   && rig.updater->getAvailableDevices(nsUpdater::USB3Driver).first()->uid() == plugged->locationKey();
+        };
+        QSharedPointer<SimUsbDevice> other;
+        if (anotherChip) {
+            SimUsbDeviceSetup otherChip = chip;
+            otherChip.productId = 0x4720;
+            otherChip.port = 2;
+            otherChip.address = 12;
+            other = bus->plug(otherChip);
+            QTRY_VERIFY_WITH_TIMEOUT(listed(other), ListedWithinMs);
+        }
+        QString chipBackUid;
+        if (chipBack) {
+            chip.productId = 0x4720;
+            chip.address = 10;
+            device = bus->plug(chip);
+            chipBackUid = device->locationKey();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.updater->getAvailableDevices(nsUpdater::USB3Driver).size()
+                                         == (anotherChip ? 2 : 1),
+                                     ListedWithinMs);
+        }
+        QVERIFY(updating && updating->isUpdating());
+        // The reset wait ends.
+        QVERIFY(QMetaObject::invokeMethod(updating, "reconnectToBootloader"));
+        QVERIFY(rig.waitUntil([&] { return ended(rig); }, UpdateMs));
         QVERIFY(!endedAgain(rig, 300));
-        QCOMPARE(count(rig, nsFirmware::Success), 1);
-        QCOMPARE(count(rig, nsFirmware::Error), 0);
         const QString bootProgrammer = QDir::currentPath() + QStringLiteral("/scripts/CyBootProgrammer.img");
-        QCOMPARE(ProgrammerScripts::runs(m_work.path(), program),
-                 (QList<QStringList> { { "-i", bootProgrammer, "-t", "RAM" }, { "-i", image, "-t", "I2C" } }));
-        QVERIFY(rig.progressLines.contains(QStringLiteral("Resetting to bootloader... [Done]")));
-        bus->unplug(device);
+        const QStringList ramStage { "-i", bootProgrammer, "-t", "RAM" };
+        if (chipBack) {
+            QCOMPARE(count(rig, nsFirmware::Success), 1);
+            QCOMPARE(count(rig, nsFirmware::Error), 0);
+            QCOMPARE(rig.reconnected, QStringList { chipBackUid });
+            QCOMPARE(ProgrammerScripts::runs(m_work.path(), program),
+                     (QList<QStringList> { ramStage, { "-i", image, "-t", "I2C" } }));
+            QVERIFY(rig.progressLines.contains(QStringLiteral("Resetting to bootloader... [Done]")));
+        } else {
+            QCOMPARE(count(rig, nsFirmware::Success), 0);
+            QCOMPARE(rig.responses.last(), (Response { 113, nsFirmware::Error, -1 }));
+            QVERIFY(rig.reconnected.isEmpty());
+            QCOMPARE(ProgrammerScripts::runs(m_work.path(), program), QList<QStringList> { ramStage });
+        }
+        if (device)
+            bus->unplug(device);
+        if (other)
+            bus->unplug(other);
     }
 };
 

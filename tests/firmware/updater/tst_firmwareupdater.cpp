@@ -17,6 +17,14 @@
 using Response = UpdaterRig::Response;
 using Start = FirmwareUpdater::StartResult;
 
+// Where a device is plugged on the USB: bus and port.
+struct Place
+{
+    quint8 bus;
+    quint8 port;
+};
+Q_DECLARE_METATYPE(Place)
+
 namespace {
 
 const QString FoundText = QStringLiteral("A Movra device has been found. Retrieving his firmware versions");
@@ -481,26 +489,40 @@ private slots:
         }
     }
 
-    // The USB re-find compares only the fifth and sixth characters of the uids.
+    // The USB re-find takes the one new device with the maker's mark (the
+    // hyphen after the vendor id and the product id's first digit) on the
+    // reset instrument's bus and port; another instrument is never taken,
+    // and where two could be the reset one, neither is.
     void reFind_data()
     {
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("oldUid");
         QTest::addColumn<QString>("found");
-        QTest::newRow("hyphen and F") << QStringList { "04D8-F222-0104-07" } << "04D8-F57E-0103-05"
-                                      << "04D8-F222-0104-07";
-        QTest::newRow("first of two") << QStringList { "04D8-F222-0104-07", "04D8-F333-0104-08" } << "04D8-F57E-0103-05"
-                                      << "04D8-F222-0104-07";
-        QTest::newRow("none") << QStringList { "04B4-00F1-0104-07" } << "04D8-F57E-0103-05"
-                              << "";
-        QTest::newRow("nothing listed") << QStringList {} << "04D8-F57E-0103-05"
-                                        << "";
+        const QString old = QStringLiteral("04D8-F57E-0103-05");
+        QTest::newRow("back on its bus and port") << QStringList { "04D8-F676-0103-06" } << old << "04D8-F676-0103-06";
+        QTest::newRow("another product id of the maker")
+            << QStringList { "04D8-F222-0103-07" } << old << "04D8-F222-0103-07";
+        QTest::newRow("another instrument on another port") << QStringList { "04D8-F676-0104-07" } << old << "";
+        QTest::newRow("another instrument on another bus") << QStringList { "04D8-F676-0203-07" } << old << "";
+        QTest::newRow("another port listed first")
+            << QStringList { "04D8-F333-0101-08", "04D8-F676-0103-06" } << old << "04D8-F676-0103-06";
+        QTest::newRow("another port listed after")
+            << QStringList { "04D8-F676-0103-06", "04D8-F333-0101-08" } << old << "04D8-F676-0103-06";
+        QTest::newRow("two on its bus and port")
+            << QStringList { "04D8-F676-0103-06", "04D8-F333-0103-08" } << old << "";
+        QTest::newRow("without the maker's mark") << QStringList { "04B4-00F1-0103-07" } << old << "";
+        QTest::newRow("nothing listed") << QStringList {} << old << "";
+        QTest::newRow("no port read, one back") << QStringList { "04D8-F676-0100-06" } << "04D8-F57E-0100-05"
+                                                << "04D8-F676-0100-06";
+        QTest::newRow("no port read, two back")
+            << QStringList { "04D8-F676-0100-06", "04D8-F333-0100-08" } << "04D8-F57E-0100-05"
+            << "";
         QTest::newRow("old uid too short") << QStringList { "", "04D8" } << "04D8"
                                            << "";
-        QTest::newRow("listed device without uid") << QStringList { "", "04D8-F222-0104-07" } << "04D8-F57E-0103-05"
-                                                   << "04D8-F222-0104-07";
-        QTest::newRow("listed uid too short") << QStringList { "04D8" } << "04D8-F57E-0103-05"
-                                              << "";
+        QTest::newRow("listed device without uid")
+            << QStringList { "", "04D8-F676-0103-06" } << old << "04D8-F676-0103-06";
+        QTest::newRow("listed uid too short") << QStringList { "04D8" } << old << "";
+        QTest::newRow("listed uid without bus and port") << QStringList { "04D8-F676" } << old << "";
     }
     void reFind()
     {
@@ -549,14 +571,15 @@ private slots:
         QVERIFY(rig.waitUntil([&] { return rig.statusesWith(FoundText).size() == 1; }, FirstPollMs + RoomMs));
         const QString updatedUid = hlx->uid();
 
-        // What the re-find looks for: the same hyphen and product-id digit,
-        // the same serial number with a bootloader's product id, or an FX3
-        // chip in boot mode.
+        // What the re-find looks for: the same hyphen and product-id digit
+        // on the same bus and port, the same serial number with a
+        // bootloader's product id, or an FX3 chip in boot mode on the same
+        // bus and port.
         QSharedPointer<MovraDeviceInfo> other;
         if (reFind == "usb") {
             other = DeviceRecordBuilder::on(CommType::USB)
                         .name(QStringLiteral("Hybrid LED Driver"))
-                        .uid(QStringLiteral("04D8-F57E-0104-07"))
+                        .uid(QStringLiteral("04D8-F57E-0103-07"))
                         .build();
         } else if (reFind == "serial") {
             other = DeviceRecordBuilder::on(CommType::Serial)
@@ -565,7 +588,7 @@ private slots:
                         .uid(QStringLiteral("IMU-0007"))
                         .build();
         } else {
-            other = DeviceRecordBuilder::usb(0x04B4, 0x00F3).uid(QStringLiteral("04B4-00F3-0104-07")).build();
+            other = DeviceRecordBuilder::usb(0x04B4, 0x00F3).uid(QStringLiteral("04B4-00F3-0103-07")).build();
         }
         const auto list = [&] {
             return QMetaObject::invokeMethod(rig.updater.data(), "onDeviceInserted",
@@ -604,6 +627,106 @@ private slots:
             QCOMPARE(rig.reconnected, QStringList { other->uid() });
         }
         QCOMPARE(gone(), QStringList { updatedUid });
+    }
+
+    // The USB 3 driver's chip comes back running its boot programmer where
+    // it was plugged, and only there is it found again. The device under
+    // update (on bus 1, port 3) stands for the chip: its place alone counts.
+    void usb3ReFind_data()
+    {
+        QTest::addColumn<QList<Place>>("listed");
+        QTest::addColumn<int>("found"); // index in listed, -1 for none
+        QTest::newRow("on its bus and port") << QList<Place> { { 1, 3 } } << 0;
+        QTest::newRow("on another port") << QList<Place> { { 1, 4 } } << -1;
+        QTest::newRow("on another bus") << QList<Place> { { 2, 3 } } << -1;
+        QTest::newRow("another port listed first") << QList<Place> { { 1, 1 }, { 1, 3 } } << 1;
+        QTest::newRow("two on its bus and port") << QList<Place> { { 1, 3 }, { 1, 3 } } << -1;
+    }
+    void usb3ReFind()
+    {
+        QFETCH(QList<Place>, listed);
+        QFETCH(int, found);
+        UpdaterRig rig;
+        const auto hlx = plugInstrument(rig, sim::hlx58Profile(), 5);
+        QVERIFY(rig.waitUntil([&] { return rig.reports.size() == 1; }, ReadWithinMs));
+        QCOMPARE(hlx->uid().mid(10, 4), QStringLiteral("0103"));
+        QCOMPARE(rig.updater->startUpdate(firmwareFile(m_dir, QStringLiteral("HLX58_V3.1.hex"), false), 0, hlx->uid(),
+                                          false, false),
+                 Start::Started);
+        QStringList uids;
+        quint8 address = 20;
+        for (const Place& place : listed) {
+            auto programmer =
+                DeviceRecordBuilder::usb(0x04B4, 0x4720).usbLocation(place.bus, place.port, address++).build();
+            uids << programmer->uid();
+            QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onDeviceInserted",
+                                              Q_ARG(QSharedPointer<MovraDeviceInfo>, programmer)));
+        }
+        QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToUSB3CommunicatorReceived"));
+        if (found < 0) {
+            QVERIFY(rig.reconnected.isEmpty());
+            QCOMPARE(rig.responses.last(), (Response { 113, 1, -1 }));
+            QVERIFY(!rig.updater->isUpdating());
+        } else {
+            QCOMPARE(rig.reconnected, QStringList { uids.at(found) });
+            QVERIFY(rig.responses.last().status != nsFirmware::Error);
+        }
+        // Not opened: the boot programmer is driven by the external program.
+        QCOMPARE(rig.opened, QStringList { hlx->uid() });
+    }
+
+    // The updated device already in its bootloader, dropped from the list
+    // as its update starts, is where the update left it after every end
+    // that is not a success: read again, with its row, and updated again
+    // however often that fails. Once it has been heard gone, it is not.
+    void droppedDeviceReadAgain_data()
+    {
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("stays plugged") << false;
+        QTest::newRow("unplugged during the update") << true;
+    }
+    void droppedDeviceReadAgain()
+    {
+        QFETCH(bool, unplugged);
+        UpdaterRig rig;
+        // Its programming is never acknowledged: each update runs until the
+        // test ends it.
+        auto bootloader = QSharedPointer<sim::Instrument>::create(sim::pic32BootloaderProfile());
+        bootloader->dropProgrammingAcks(1, 100000);
+        const auto updated = rig.machine->plug(usbDevice(bootloader, 7));
+        QVERIFY(rig.waitUntil([&] { return rig.reports.size() == 1; }, ReadWithinMs));
+        const QString image = firmwareFile(m_dir, QStringLiteral("Any_V3.3.hex"), true);
+
+        for (int round = 1; round <= 3; ++round) {
+            QCOMPARE(
+                rig.updater->startUpdate(image, nsUpdater::DeviceIdentifier::Bootloader, updated->uid(), false, false),
+                Start::Started);
+            const int rows = rig.reportsOf(updated->uid()).size();
+            QVERIFY(rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::Bootloader).isEmpty());
+            // Another device arrives meanwhile, held back until the end: when
+            // it is listed, a removal of the updated device was heard first.
+            if (unplugged)
+                rig.machine->unplug(updated);
+            const auto late = rig.machine->plug(usbDevice(identity(0xF222, 1, QStringLiteral("KZR410")), 30 + round));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::KZR410).contains(late), true,
+                FirstPollMs + RoomMs);
+            QVERIFY(rig.updater->isUpdating());
+            rig.updater->stopUpdate();
+            QVERIFY(rig.waitUntil([&] { return !rig.reportsOf(late->uid()).isEmpty(); }, ReadWithinMs));
+            if (unplugged) {
+                QCOMPARE(rig.reportsOf(updated->uid()).size(), rows);
+                QCOMPARE(rig.updater->startUpdate(image, nsUpdater::DeviceIdentifier::Bootloader, updated->uid(), false,
+                                                  false),
+                         Start::NoSuchDevice);
+                return;
+            }
+            // Read in the late device's burst.
+            QCOMPARE(rig.reportsOf(updated->uid()).size(), rows + 1);
+            QCOMPARE(rig.reportsOf(updated->uid()).last().seen.deviceType,
+                     int(nsUpdater::DeviceIdentifier::Bootloader));
+            rig.machine->unplug(late);
+        }
     }
 
     // A file the reader refuses: nothing reaches the device, the reader's

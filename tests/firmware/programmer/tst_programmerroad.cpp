@@ -246,8 +246,10 @@ private slots:
         QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::USB3Driver); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = *reportOf(rig, nsUpdater::USB3Driver);
         QCOMPARE(found.name, QStringLiteral("USB3 Communication"));
-        // The wait for the chip ends when the test says.
-        rig.updater->reconnectDelayMs = HeldWaitMs;
+        // Alone, the chip is found again when the program's own wait ends;
+        // beside another one, when the test says.
+        if (anotherChip)
+            rig.updater->reconnectDelayMs = HeldWaitMs;
 
         const QString image = m_work.filePath(QStringLiteral("Movra-USB3_Firmware_V1.2.img"));
         QCOMPARE(rig.updater->startUpdate(image, nsUpdater::USB3Driver, found.uid, false, false),
@@ -291,9 +293,11 @@ private slots:
                                          == (anotherChip ? 2 : 1),
                                      ListedWithinMs);
         }
-        QVERIFY(updating && updating->isUpdating());
-        // The reset wait ends.
-        QVERIFY(QMetaObject::invokeMethod(updating, "reconnectToBootloader"));
+        if (anotherChip) {
+            QVERIFY(updating && updating->isUpdating());
+            // The reset wait ends.
+            QVERIFY(QMetaObject::invokeMethod(updating, "reconnectToBootloader"));
+        }
         QVERIFY(rig.waitUntil([&] { return ended(rig); }, UpdateMs));
         QVERIFY(!endedAgain(rig, 300));
         const QString bootProgrammer = QDir::currentPath() + QStringLiteral("/scripts/CyBootProgrammer.img");

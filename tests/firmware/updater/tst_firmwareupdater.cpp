@@ -681,13 +681,16 @@ private slots:
     // however often that fails. Once it has been heard gone, it is not.
     void droppedDeviceReadAgain_data()
     {
-        QTest::addColumn<bool>("unplugged");
-        QTest::newRow("stays plugged") << false;
-        QTest::newRow("unplugged during the update") << true;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("stays plugged") << "nothing";
+        QTest::newRow("unplugged during the update") << "unplugged";
+        // Listed again by its transport while dropped: it is read once.
+        QTest::newRow("announced again during the update") << "announced again";
     }
     void droppedDeviceReadAgain()
     {
-        QFETCH(bool, unplugged);
+        QFETCH(QString, meanwhile);
+        const bool unplugged = meanwhile == QLatin1String("unplugged");
         UpdaterRig rig;
         // Its programming is never acknowledged: each update runs until the
         // test ends it.
@@ -704,15 +707,19 @@ private slots:
             const int rows = rig.reportsOf(updated->uid()).size();
             QVERIFY(rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::Bootloader).isEmpty());
             // Another device arrives meanwhile, held back until the end: when
-            // it is listed, a removal of the updated device was heard first.
+            // it is listed, what its transport said of the updated device
+            // before was heard.
             if (unplugged)
                 rig.machine->unplug(updated);
+            else if (meanwhile == QLatin1String("announced again"))
+                rig.machine->announceAgain(updated);
             const auto late = rig.machine->plug(usbDevice(identity(0xF222, 1, QStringLiteral("KZR410")), 30 + round));
             QTRY_COMPARE_WITH_TIMEOUT(
                 rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::KZR410).contains(late), true,
                 FirstPollMs + RoomMs);
             QVERIFY(rig.updater->isUpdating());
             rig.updater->stopUpdate();
+            // Both are read in one burst, reported in one go.
             QVERIFY(rig.waitUntil([&] { return !rig.reportsOf(late->uid()).isEmpty(); }, ReadWithinMs));
             if (unplugged) {
                 QCOMPARE(rig.reportsOf(updated->uid()).size(), rows);
@@ -721,10 +728,11 @@ private slots:
                          Start::NoSuchDevice);
                 return;
             }
-            // Read in the late device's burst.
             QCOMPARE(rig.reportsOf(updated->uid()).size(), rows + 1);
             QCOMPARE(rig.reportsOf(updated->uid()).last().seen.deviceType,
                      int(nsUpdater::DeviceIdentifier::Bootloader));
+            QCOMPARE(rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier::Bootloader),
+                     QList<QSharedPointer<MovraDeviceInfo>> { updated });
             rig.machine->unplug(late);
         }
     }

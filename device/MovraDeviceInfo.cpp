@@ -110,6 +110,7 @@ MOVRA_LOCKED_GET(QString, uid, m_uid)
 MOVRA_LOCKED_GET(quint16, pid, m_pid)
 MOVRA_LOCKED_GET(quint16, vid, m_vid)
 MOVRA_LOCKED_GET(quint16, releaseNumber, m_releaseNumber)
+MOVRA_LOCKED_GET(QByteArray, portPath, m_portPath)
 MOVRA_LOCKED_GET(DeviceCompatibility, compatibility, m_compatibility)
 
 MOVRA_LOCKED_SET(int, setChannelCount, m_channelCount)
@@ -125,6 +126,7 @@ MOVRA_LOCKED_SET(const QString&, setUid, m_uid)
 MOVRA_LOCKED_SET(const quint16&, setPid, m_pid)
 MOVRA_LOCKED_SET(const quint16&, setVid, m_vid)
 MOVRA_LOCKED_SET(const quint16&, setReleaseNumber, m_releaseNumber)
+MOVRA_LOCKED_SET(const QByteArray&, setPortPath, m_portPath)
 
 #undef MOVRA_LOCKED_GET
 #undef MOVRA_LOCKED_SET

@@ -131,6 +131,9 @@ public:
     quint16 pid() const;
     quint16 vid() const;
     quint16 releaseNumber() const;
+    // USB: the ports from the root hub down to the device, root port first;
+    // empty where none was read. The uid keeps only the last one.
+    QByteArray portPath() const;
 
     void setChannelCount(int channelCount);
     void setChannelFirmware(const QByteArray& firmware);
@@ -145,6 +148,7 @@ public:
     void setPid(const quint16& pid);
     void setVid(const quint16& vid);
     void setReleaseNumber(const quint16& releaseNumber);
+    void setPortPath(const QByteArray& portPath);
 
     friend bool operator==(const MovraDeviceInfo& a, const MovraDeviceInfo& b);
     friend QDebug operator<<(QDebug debug, const MovraDeviceInfo& info);
@@ -168,6 +172,7 @@ private:
     quint16 m_pid = 0;
     quint16 m_vid = 0;
     quint16 m_releaseNumber = 0;
+    QByteArray m_portPath;
 };
 
 bool operator==(const MovraDeviceInfo& a, const MovraDeviceInfo& b);

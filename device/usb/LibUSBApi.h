@@ -29,6 +29,9 @@ public:
     virtual int getDeviceDescriptor(libusb_device* device, libusb_device_descriptor* descriptor) = 0;
     virtual uint8_t getBusNumber(libusb_device* device) = 0;
     virtual uint8_t getPortNumber(libusb_device* device) = 0;
+    // libusb_get_port_numbers: the ports from the root hub down, root port
+    // first; their count, or LIBUSB_ERROR_OVERFLOW when length is too short.
+    virtual int getPortNumbers(libusb_device* device, uint8_t* ports, int length) = 0;
     virtual uint8_t getDeviceAddress(libusb_device* device) = 0;
     virtual int getDeviceSpeed(libusb_device* device) = 0;
 

@@ -45,6 +45,10 @@ uint8_t LibUSBSystem::getPortNumber(libusb_device* device)
 {
     return libusb_get_port_number(device);
 }
+int LibUSBSystem::getPortNumbers(libusb_device* device, uint8_t* ports, int length)
+{
+    return libusb_get_port_numbers(device, ports, length);
+}
 uint8_t LibUSBSystem::getDeviceAddress(libusb_device* device)
 {
     return libusb_get_device_address(device);

@@ -15,6 +15,7 @@ public:
     int getDeviceDescriptor(libusb_device* device, libusb_device_descriptor* descriptor) override;
     uint8_t getBusNumber(libusb_device* device) override;
     uint8_t getPortNumber(libusb_device* device) override;
+    int getPortNumbers(libusb_device* device, uint8_t* ports, int length) override;
     uint8_t getDeviceAddress(libusb_device* device) override;
     int getDeviceSpeed(libusb_device* device) override;
 

@@ -77,6 +77,15 @@ QByteArray USBGrabber::usbLocationBytes(LibUSBApi& api, libusb_device* device,
     return bytes;
 }
 
+QByteArray USBGrabber::usbPortPath(LibUSBApi& api, libusb_device* device)
+{
+    std::array<uint8_t, MaxPortPathLength> ports {};
+    const int count = api.getPortNumbers(device, ports.data(), int(ports.size()));
+    if (count <= 0)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char*>(ports.data()), qMin(count, int(ports.size())));
+}
+
 QSharedPointer<MovraDeviceInfo> USBGrabber::createDeviceInfo(libusb_device* device,
                                                              const libusb_device_descriptor& descriptor)
 {
@@ -90,6 +99,7 @@ QSharedPointer<MovraDeviceInfo> USBGrabber::createDeviceInfo(libusb_device* devi
     const QString key = toDashedHexString(usbLocationBytes(*m_api, device, descriptor));
     info->setUid(key);
     info->setSerialNumber(key);
+    info->setPortPath(usbPortPath(*m_api, device));
     return info;
 }
 

@@ -16,6 +16,8 @@ class USBGrabber : public AbstractGrabber
 
 public:
     static constexpr int StringBufferSize = 64;
+    // USB allows no more tiers of hubs below the root.
+    static constexpr int MaxPortPathLength = 7;
 
     explicit USBGrabber(QObject* parent = nullptr);
     explicit USBGrabber(QSharedPointer<LibUSBApi> api, QObject* parent = nullptr);
@@ -25,6 +27,9 @@ public:
     // Vendor id, product id (high byte first), bus, port and address.
     static QByteArray usbLocationBytes(LibUSBApi& api, libusb_device* device,
                                        const libusb_device_descriptor& descriptor);
+    // The ports from the root hub down to the device; empty when they
+    // cannot be read.
+    static QByteArray usbPortPath(LibUSBApi& api, libusb_device* device);
     QSharedPointer<MovraDeviceInfo> createDeviceInfo(libusb_device* device, const libusb_device_descriptor& descriptor);
 
 protected slots:

@@ -1,6 +1,7 @@
 #include "firmware/updater/FirmwareUpdater.h"
 
 #include "device/usb/UsbIds.h"
+#include "device/usb/UsbPlace.h"
 #include "firmware/core/ProgressMessages.h"
 #include "firmware/core/UpdateNotices.h"
 #include "firmware/updater/DeviceTypeHandling.h"
@@ -16,29 +17,15 @@ using nsUpdater::DeviceIdentifier;
 
 namespace {
 
-// Parts of a USB uid (vendor id, product id, bus, port, address). The
-// hyphen after the vendor id and the product id's first digit are the same
-// for every instrument of the maker, in its application or its bootloader;
-// bus and port tell where it is plugged, and a reset changes neither: only
-// the address, and for some families the product id.
-struct UidPart
+// The hyphen after a USB uid's vendor id and its product id's first digit
+// are the same for every instrument of the maker, in its application or its
+// bootloader, so a reset that changes the product id keeps them.
+bool sameMakerMark(const QString& a, const QString& b)
 {
-    int from;
-    int length;
-
-    // Null when the uid is too short to have it.
-    QStringView of(const QString& uid) const
-    {
-        return uid.size() >= from + length ? QStringView(uid).mid(from, length) : QStringView();
-    }
-    bool same(const QString& a, const QString& b) const
-    {
-        const QStringView partOfA = of(a);
-        return !partOfA.isNull() && !of(b).isNull() && partOfA == of(b);
-    }
-};
-constexpr UidPart MakerMark { 4, 2 };
-constexpr UidPart BusAndPort { 10, 4 };
+    constexpr int From = 4;
+    constexpr int Length = 2;
+    return a.size() >= From + Length && b.size() >= From + Length && a.mid(From, Length) == b.mid(From, Length);
+}
 
 using ProgressMessages::translated;
 
@@ -506,6 +493,7 @@ FirmwareUpdater::StartResult FirmwareUpdater::startUpdate(const QString& filePat
         DeviceTypeHandling::of(AbstractFirmwareCommunicator::getDeviceIdentifier(device)).reconnectRoute);
 
     m_updatedDevice = device;
+    m_resetDevice = device;
     m_droppedByClear.reset();
     m_listedBeforeUpdate.clear();
     for (const auto& listed : qAsConst(m_availableDevices)) {
@@ -571,9 +559,13 @@ void FirmwareUpdater::wireUpdateCommunicator(AbstractFirmwareCommunicator* c)
 void FirmwareUpdater::onReconnectToBootloaderReceived(QString uid)
 {
     emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::InProgress, 10);
-    const QSharedPointer<MovraDeviceInfo> found = soleDeviceBack([&uid](const QSharedPointer<MovraDeviceInfo>& device) {
-        return MakerMark.same(device->uid(), uid) && BusAndPort.same(device->uid(), uid);
-    });
+    // The reset device's path, where its record is the one asked for.
+    const UsbPlace resetPlace(uid,
+                              m_resetDevice && m_resetDevice->uid() == uid ? m_resetDevice->portPath() : QByteArray());
+    const QSharedPointer<MovraDeviceInfo> found =
+        soleOf(devicesBack([&uid, &resetPlace](const QSharedPointer<MovraDeviceInfo>& device) {
+            return sameMakerMark(device->uid(), uid) && UsbPlace(*device).isSameAs(resetPlace);
+        }));
     if (!found) {
         failReFind();
         return;
@@ -597,13 +589,24 @@ void FirmwareUpdater::onReconnectToSerialBootloaderReceived(QString serialNumber
 
 void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
 {
-    // The chip comes back running the boot programmer where it was plugged.
-    const QString chip = m_updatedDevice ? m_updatedDevice->uid() : QString();
-    const QSharedPointer<MovraDeviceInfo> found =
-        soleDeviceBack([&chip](const QSharedPointer<MovraDeviceInfo>& device) {
-            return AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver
-                   && BusAndPort.same(device->uid(), chip);
+    const QSharedPointer<MovraDeviceInfo> chip = m_resetDevice;
+    const auto isProgrammer = [](const QSharedPointer<MovraDeviceInfo>& device) {
+        return AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver;
+    };
+    // The boot programmer comes back where the chip was plugged, at the
+    // chip's speed or, where port and cable allow, at SuperSpeed: a USB 3
+    // port shows that speed as another bus, with its own port numbers, and
+    // there it can be told only by having come back at the other speed.
+    const UsbPlace chipPlace = chip ? UsbPlace(*chip) : UsbPlace();
+    QList<QSharedPointer<MovraDeviceInfo>> candidates = devicesBack([&](const QSharedPointer<MovraDeviceInfo>& device) {
+        return isProgrammer(device) && UsbPlace(*device).isSameAs(chipPlace);
+    });
+    if (candidates.isEmpty() && chip) {
+        candidates = devicesBack([&](const QSharedPointer<MovraDeviceInfo>& device) {
+            return isProgrammer(device) && device->commType() != chip->commType();
         });
+    }
+    const QSharedPointer<MovraDeviceInfo> found = soleOf(candidates);
     if (!found) {
         failReFind();
         return;
@@ -611,22 +614,29 @@ void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
     handBack(found);
 }
 
-QSharedPointer<MovraDeviceInfo>
-FirmwareUpdater::soleDeviceBack(const std::function<bool(const QSharedPointer<MovraDeviceInfo>&)>& isBack) const
+QList<QSharedPointer<MovraDeviceInfo>>
+FirmwareUpdater::devicesBack(const std::function<bool(const QSharedPointer<MovraDeviceInfo>&)>& isBack) const
 {
-    QSharedPointer<MovraDeviceInfo> found;
+    QList<QSharedPointer<MovraDeviceInfo>> back;
     for (const auto& device : qAsConst(m_availableDevices)) {
-        if (!mayBeFoundAgain(device) || !isBack(device))
-            continue;
-        // Two hubs may each have that port: which one is the reset
-        // instrument cannot be told, and the other would be erased.
-        if (found) {
-            qInfo() << "Found again: both" << found->uid() << "and" << device->uid() << "could be the reset device";
-            return {};
-        }
-        found = device;
+        if (mayBeFoundAgain(device) && isBack(device))
+            back.append(device);
     }
-    return found;
+    return back;
+}
+
+QSharedPointer<MovraDeviceInfo> FirmwareUpdater::soleOf(const QList<QSharedPointer<MovraDeviceInfo>>& candidates)
+{
+    // Where two could be the reset instrument, which one is cannot be told,
+    // and the other would be erased.
+    if (candidates.size() > 1) {
+        QStringList uids;
+        for (const auto& device : candidates)
+            uids.append(device->uid());
+        qInfo().noquote() << "Found again:" << uids.join(QStringLiteral(", ")) << "could each be the reset device";
+        return {};
+    }
+    return candidates.value(0);
 }
 
 void FirmwareUpdater::handBack(const QSharedPointer<MovraDeviceInfo>& device)
@@ -635,6 +645,7 @@ void FirmwareUpdater::handBack(const QSharedPointer<MovraDeviceInfo>& device)
     // that was not held back (one the update left listed) was read already.
     if (m_heldBack.removeAll(device) > 0 && !m_foundAgain.contains(device))
         m_foundAgain.append(device);
+    m_resetDevice = device;
     emit sendReconnectedToBootloader(device);
 }
 

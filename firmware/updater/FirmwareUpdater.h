@@ -157,10 +157,12 @@ private:
     // A device a re-find may hand back: the updated device itself, or one
     // that arrived after the update started.
     bool mayBeFoundAgain(const QSharedPointer<MovraDeviceInfo>& device) const;
-    // The one device that arrived since the update started and that isBack
-    // takes for the reset instrument; null when none or several are.
-    QSharedPointer<MovraDeviceInfo>
-    soleDeviceBack(const std::function<bool(const QSharedPointer<MovraDeviceInfo>&)>& isBack) const;
+    // The devices that arrived since the update started and that isBack
+    // takes for the reset instrument, in list order.
+    QList<QSharedPointer<MovraDeviceInfo>>
+    devicesBack(const std::function<bool(const QSharedPointer<MovraDeviceInfo>&)>& isBack) const;
+    // The one candidate; null when there are none or several.
+    static QSharedPointer<MovraDeviceInfo> soleOf(const QList<QSharedPointer<MovraDeviceInfo>>& candidates);
 
     QSharedPointer<MovraHardwareServer> m_hardwareServer;
     QList<QSharedPointer<MovraDeviceInfo>> m_availableDevices;
@@ -174,6 +176,9 @@ private:
     // first, and a re-find never hands back one of the others.
     QSharedPointer<MovraDeviceInfo> m_updatedDevice;
     QList<QSharedPointer<MovraDeviceInfo>> m_listedBeforeUpdate;
+    // The device the update's communicator holds now: the updated device,
+    // then each one a re-find handed back. A re-find looks where it was.
+    QSharedPointer<MovraDeviceInfo> m_resetDevice;
     // Listed while an update ran, not read yet; the device a re-find hands
     // back belongs to the update and leaves this list for the next one.
     QList<QSharedPointer<MovraDeviceInfo>> m_heldBack;

@@ -27,6 +27,9 @@ bool isListed(const UpdaterRig& rig, const QString& uid)
     return false;
 }
 
+const QString AnotherPort = QStringLiteral("another port");
+const QString BehindAnotherHub = QStringLiteral("behind another hub");
+
 sim::InstrumentProfile otherProfile(const QString& other)
 {
     if (other == QLatin1String("PIC32 bootloader"))
@@ -146,30 +149,45 @@ private slots:
     }
 
     // While the rotary joint under update resets, another instrument of the
-    // maker arrives on another port: plugged, or one that enumerates again.
-    // The joint is found again where it was plugged, whichever of the two is
-    // listed first, and the other is never erased, programmed or reset; a
-    // joint that never comes back ends the update in an error, never in
-    // another instrument's success.
+    // maker arrives on another port, or at the same port of another hub on
+    // the bus (its uid then has the joint's bus and port): plugged, or one
+    // that enumerates again. The joint is found again where it was plugged,
+    // whichever of the two is listed first, and the other is never erased,
+    // programmed or reset; a joint that never comes back ends the update in
+    // an error, never in another instrument's success.
     void anotherInstrumentDuringTheResetWait_data()
     {
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("place");
         const char* const others[] = { "joint in its bootloader", "PIC32 bootloader", "joint in its application" };
         QTest::addRow("joint in its bootloader, listed after the joint's return") << "joint in its bootloader"
-                                                                                  << "joint first";
+                                                                                  << "joint first" << AnotherPort;
         for (const char* other : others)
-            QTest::addRow("%s, listed before the joint's return", other) << other << "other first";
+            QTest::addRow("%s, listed before the joint's return", other) << other << "other first" << AnotherPort;
         for (const char* other : others)
-            QTest::addRow("%s, the joint never back", other) << other << "joint never back";
+            QTest::addRow("%s, the joint never back", other) << other << "joint never back" << AnotherPort;
+        // A bootloader is what an update would program, were it taken.
+        const char* const orders[][2] = { { "listed after the joint's return", "joint first" },
+                                          { "listed before the joint's return", "other first" },
+                                          { "the joint never back", "joint never back" } };
+        for (const auto& order : orders) {
+            QTest::addRow("joint in its bootloader behind another hub, %s", order[0])
+                << "joint in its bootloader" << order[1] << BehindAnotherHub;
+        }
     }
     void anotherInstrumentDuringTheResetWait()
     {
         QFETCH(QString, other);
         QFETCH(QString, order);
+        QFETCH(QString, place);
+        const bool behindHubs = place == BehindAnotherHub;
         QTemporaryDir dir;
         auto bus = QSharedPointer<SimUsbBus>::create();
-        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5);
+        // Behind hubs: both at port 2 of a hub, the joint's on root port 1
+        // and the other's on root port 4.
+        auto joint = std::make_unique<UsbInstrument>(bus, road::profileOf(QStringLiteral("HLX58")), 2, 5,
+                                                     behindHubs ? QList<quint8> { 1 } : QList<quint8> {});
         auto rig = std::make_unique<UpdaterRig>(simulatedUsbTransports(bus).shared());
         QVERIFY(rig->waitUntil([&] { return !rig->reports.isEmpty(); }, road::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = rig->reports.first().seen;
@@ -189,10 +207,14 @@ private slots:
 
         std::unique_ptr<UsbInstrument> another;
         const auto plugAnother = [&] {
-            another = std::make_unique<UsbInstrument>(bus, otherProfile(other), 1, 9);
+            another = behindHubs ? std::make_unique<UsbInstrument>(bus, otherProfile(other), 2, 9, QList<quint8> { 4 })
+                                 : std::make_unique<UsbInstrument>(bus, otherProfile(other), 1, 9);
             const QString uid = another->uid();
             // The same mark as the joint's uid, by which the re-find once took it.
             QCOMPARE(uid.mid(4, 2), found.uid.mid(4, 2));
+            // Behind hubs, the uids' bus and port cannot tell the two apart
+            // either: only the port paths can.
+            QCOMPARE(uid.mid(10, 4) == found.uid.mid(10, 4), behindHubs);
             QTRY_VERIFY_WITH_TIMEOUT(isListed(*rig, uid), ListedWithinMs);
         };
         QString jointBack;

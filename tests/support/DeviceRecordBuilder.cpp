@@ -84,6 +84,11 @@ DeviceRecordBuilder DeviceRecordBuilder::usbLocation(quint8 bus, quint8 port, qu
     return next;
 }
 
+DeviceRecordBuilder DeviceRecordBuilder::portPath(const QByteArray& ports) const
+{
+    return with(&DeviceRecordBuilder::m_portPath, ports);
+}
+
 DeviceRecordBuilder DeviceRecordBuilder::channelFirmware(const QByteArray& firmware) const
 {
     return with(&DeviceRecordBuilder::m_channelFirmware, firmware);
@@ -156,6 +161,8 @@ void DeviceRecordBuilder::fill(MovraDeviceInfo& record) const
     if (m_usbLocation)
         record.setUid(usbLocationKey(record.vid(), record.pid(), m_usbLocation->bus, m_usbLocation->port,
                                      m_usbLocation->address));
+    if (m_portPath)
+        record.setPortPath(*m_portPath);
     if (m_channelFirmware)
         record.setChannelFirmware(*m_channelFirmware);
     if (m_motherboardFirmware)

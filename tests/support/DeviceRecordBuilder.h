@@ -41,6 +41,8 @@ public:
     // The uid the USB grabber gives: the dashed key of the record's vid and
     // pid (as finally built) and its place on the bus.
     DeviceRecordBuilder usbLocation(quint8 bus, quint8 port, quint8 address) const;
+    // The ports from the root hub down, root port first.
+    DeviceRecordBuilder portPath(const QByteArray& ports) const;
     DeviceRecordBuilder channelFirmware(const QByteArray& firmware) const;
     DeviceRecordBuilder motherboardFirmware(const QByteArray& firmware) const;
     // Both firmware strings, as the USB grabber reads them from the one
@@ -81,6 +83,7 @@ private:
     std::optional<QString> m_serialNumber;
     std::optional<QString> m_uid;
     std::optional<UsbLocation> m_usbLocation;
+    std::optional<QByteArray> m_portPath;
     std::optional<QByteArray> m_channelFirmware;
     std::optional<QByteArray> m_motherboardFirmware;
     std::optional<int> m_channelCount;

@@ -65,6 +65,7 @@ QSharedPointer<MovraDeviceInfo> FakeDevice::record() const
         .name(name)
         .serialNumber(serialNumber)
         .uid(uid)
+        .portPath(portPath)
         .motherboardFirmware(motherboardFirmware)
         .channelFirmware(channelFirmware)
         .build();

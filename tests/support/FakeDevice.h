@@ -56,6 +56,8 @@ struct FakeDevice
     QString name;
     QString serialNumber;
     QString uid;
+    // USB: the ports from the root hub down; empty where none was read.
+    QByteArray portPath;
     QByteArray motherboardFirmware;
     QByteArray channelFirmware;
 

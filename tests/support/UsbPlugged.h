@@ -4,6 +4,7 @@
 #include "tests/support/StepWait.h"
 #include "tests/support/sim/SimInstrument.h"
 
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSharedPointer>
@@ -14,7 +15,8 @@
 // A simulated instrument's protocol core plugged into the simulated USB bus:
 // its OUT packets reach the core, whose replies come back on the IN
 // endpoint. When the core resets or jumps, the instrument leaves the bus and
-// enumerates again as its other face, at the next address of the same port.
+// enumerates again as its other face, at the next address of the same port
+// behind the same hubs.
 // The core answers a packet with an sim::Instrument::Output and tells its
 // USB face through identity().
 template <typename Core>
@@ -24,11 +26,15 @@ public:
     static constexpr quint8 OutEndpoint = 0x01;
     static constexpr quint8 InEndpoint = 0x81;
 
+    // hubPorts: the ports of the hubs it is plugged behind, root port
+    // first; none: on a root port.
     template <typename Profile>
-    UsbPlugged(QSharedPointer<SimUsbBus> bus, const Profile& profile, quint8 port, quint8 address)
+    UsbPlugged(QSharedPointer<SimUsbBus> bus, const Profile& profile, quint8 port, quint8 address,
+               const QList<quint8>& hubPorts = {})
         : m_bus(bus)
         , m_core(profile)
         , m_port(port)
+        , m_hubPorts(hubPorts)
         , m_nextAddress(address)
     {
         QMutexLocker locker(&m_lock);
@@ -102,6 +108,7 @@ private:
         setup.productId = identity.productId;
         setup.bcdDevice = identity.release;
         setup.port = m_port;
+        setup.hubPorts = m_hubPorts;
         setup.address = m_nextAddress++;
         setup.product = identity.product;
         setup.serial = identity.serial;
@@ -146,6 +153,7 @@ private:
     Core m_core;
     QSharedPointer<SimUsbDevice> m_device;
     quint8 m_port;
+    QList<quint8> m_hubPorts;
     quint8 m_nextAddress;
     bool m_pulled = false;
     int m_enumerations = 0;

@@ -132,6 +132,35 @@ private slots:
         QCOMPARE(m_bus->logLevel(), int(LIBUSB_LOG_LEVEL_NONE));
     }
 
+    // The whole path from the root hub down is kept beside the uid, which
+    // has the last port alone: two instruments on port 2 of two hubs share
+    // bus and port, and only their paths tell them apart.
+    void portPath_data()
+    {
+        QTest::addColumn<QList<quint8>>("hubPorts");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("on a root port") << QList<quint8> {} << QByteArray("\x02", 1);
+        QTest::newRow("behind a hub on root port 1") << QList<quint8> { 1 } << QByteArray("\x01\x02", 2);
+        QTest::newRow("behind a hub on root port 4") << QList<quint8> { 4 } << QByteArray("\x04\x02", 2);
+        QTest::newRow("seven tiers deep")
+            << QList<quint8> { 1, 2, 3, 4, 5, 6 } << QByteArray("\x01\x02\x03\x04\x05\x06\x02", 7);
+        // Deeper than USB allows: the library cannot give it; the device is
+        // still found, with the uid's bus and port alone.
+        QTest::newRow("deeper than the library reads") << QList<quint8> { 1, 2, 3, 4, 5, 6, 7 } << QByteArray();
+    }
+    void portPath()
+    {
+        QFETCH(QList<quint8>, hubPorts);
+        QFETCH(QByteArray, path);
+        SimUsbDeviceSetup setup = deviceAt(2, 5);
+        setup.hubPorts = hubPorts;
+        m_bus->plug(setup);
+        look();
+        QCOMPARE(m_inserted.size(), 1);
+        QCOMPARE(m_inserted.first()->uid(), QStringLiteral("04D8-F57E-0102-05"));
+        QCOMPARE(m_inserted.first()->portPath().toHex(), path.toHex());
+    }
+
     void knownDeviceAnnouncedOnce()
     {
         m_bus->plug(deviceAt(3));

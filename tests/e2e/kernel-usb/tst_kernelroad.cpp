@@ -77,6 +77,18 @@ private slots:
         QVERIFY2(found.uid.startsWith(QLatin1String("04D8-F57E-")), qPrintable(found.uid));
         QCOMPARE((QStringList { found.motherboardVersion, found.channelVersion, found.bootloaderVersion }),
                  (QStringList { "2.5", "2.5", "1.3" }));
+        // Its record holds the port path the kernel gives: the dummy host
+        // controller's root port alone, the port in the uid.
+        QSharedPointer<MovraDeviceInfo> record;
+        for (const auto& device : rig.updater->getAvailableDevices(nsUpdater::DeviceIdentifier(found.deviceType))) {
+            if (device->uid() == found.uid)
+                record = device;
+        }
+        QVERIFY2(record, qPrintable(found.uid));
+        bool portRead = false;
+        const int uidPort = found.uid.mid(12, 2).toInt(&portRead, 16);
+        QVERIFY2(portRead, qPrintable(found.uid));
+        QCOMPARE(record->portPath().toHex(), QByteArray(1, char(uidPort)).toHex());
 
         // Updated from a HEX file: reset, gone and back as its bootloader,
         // erase, programming, CRC, jump. On the way the instrument halts its

@@ -63,7 +63,19 @@ constexpr int HeldWaitMs = 10 * 60 * 1000;
 // A look of the USB grabber, and room for a loaded machine.
 constexpr int ListedWithinMs = 1500 + 10000;
 
+// Where a boot programmer enumerates on the simulated bus; bus 0: nowhere.
+struct Comeback
+{
+    quint8 bus = 0;
+    quint8 port = 0;
+    int speed = LIBUSB_SPEED_HIGH;
+
+    bool isBack() const { return bus != 0; }
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Comeback)
 
 Q_DECLARE_METATYPE(ProgrammerScripts::Behaviour)
 
@@ -215,30 +227,47 @@ private slots:
     }
 
     // The chip in boot mode: the boot programmer into its RAM, the chip back
-    // as that programmer, then the firmware into its I2C memory. The chip is
-    // found again only where it was plugged: another chip running its boot
-    // programmer on another port, listed first, is never handed the update,
-    // and with the chip not back the update ends in an error.
+    // as that programmer, then the firmware into its I2C memory. The chip
+    // runs at high speed on bus 1, port 4; its programmer comes back there,
+    // or at SuperSpeed on the port's other bus (bus 2), under the same or
+    // another port number. Another chip's programmer is never handed the
+    // update: not one at the chip's speed on another port, not one at
+    // SuperSpeed beside the chip's own on its port; where two could be the
+    // chip's, or none, the update ends in an error.
     void fx3BootMode_data()
     {
-        QTest::addColumn<bool>("anotherChip");
-        QTest::addColumn<bool>("chipBack");
-        QTest::newRow("alone") << false << true;
-        QTest::newRow("another chip listed first") << true << true;
-        QTest::newRow("another chip, the chip not back") << true << false;
+        QTest::addColumn<Comeback>("chipBack");
+        QTest::addColumn<Comeback>("other");
+        QTest::addColumn<bool>("succeeds");
+        const Comeback itsPort { 1, 4, LIBUSB_SPEED_HIGH };
+        const Comeback superSamePort { 2, 4, LIBUSB_SPEED_SUPER };
+        const Comeback superOtherPort { 2, 1, LIBUSB_SPEED_SUPER };
+        const Comeback highElsewhere { 1, 2, LIBUSB_SPEED_HIGH };
+        const Comeback superElsewhere { 2, 3, LIBUSB_SPEED_SUPER };
+        const Comeback none;
+        QTest::newRow("alone, on its port") << itsPort << none << true;
+        QTest::newRow("alone, at SuperSpeed under the same port number") << superSamePort << none << true;
+        QTest::newRow("alone, at SuperSpeed under another port number") << superOtherPort << none << true;
+        QTest::newRow("on its port, another chip's on another port listed first") << itsPort << highElsewhere << true;
+        QTest::newRow("on its port, another chip's at SuperSpeed listed first") << itsPort << superElsewhere << true;
+        QTest::newRow("at SuperSpeed beside another chip's at SuperSpeed") << superOtherPort << superElsewhere << false;
+        QTest::newRow("not back, another chip's on another port") << none << highElsewhere << false;
     }
     void fx3BootMode()
     {
-        QFETCH(bool, anotherChip);
-        QFETCH(bool, chipBack);
+        QFETCH(Comeback, chipBack);
+        QFETCH(Comeback, other);
+        QFETCH(bool, succeeds);
         const QString program = QLatin1String(BootCypressFX3Communicator::Program);
         QVERIFY(ProgrammerScripts::install(m_work.path(), program, Behaviour::Succeeds));
         auto bus = QSharedPointer<SimUsbBus>::create();
         SimUsbDeviceSetup chip;
         chip.vendorId = 0x04B4;
         chip.productId = 0x00F3;
+        chip.bus = 1;
         chip.port = 4;
         chip.address = 9;
+        chip.speed = LIBUSB_SPEED_HIGH;
         chip.product = QStringLiteral("WestBridge");
         chip.serial = QString();
         QSharedPointer<SimUsbDevice> device = bus->plug(chip);
@@ -246,9 +275,10 @@ private slots:
         QVERIFY(rig.waitUntil([&] { return reportOf(rig, nsUpdater::USB3Driver); }, UpdaterRig::FoundAndReadMs));
         const nsUpdater::DeviceCommunicationInfo found = *reportOf(rig, nsUpdater::USB3Driver);
         QCOMPARE(found.name, QStringLiteral("USB3 Communication"));
-        // Alone, the chip is found again when the program's own wait ends;
-        // beside another one, when the test says.
-        if (anotherChip)
+        // Alone on its port, the chip is found again when the program's own
+        // wait ends; otherwise when the test says, once all is listed.
+        const bool holdWait = other.isBack() || chipBack.bus != chip.bus || chipBack.port != chip.port;
+        if (holdWait)
             rig.updater->reconnectDelayMs = HeldWaitMs;
 
         const QString image = m_work.filePath(QStringLiteral("Movra-USB3_Firmware_V1.2.img"));
@@ -270,30 +300,34 @@ private slots:
         QVERIFY(!ProgrammerScripts::runs(m_work.path(), program).isEmpty());
         bus->unplug(device);
         device.reset();
-        const auto listed = [&rig](const QSharedPointer<SimUsbDevice>& plugged) {
-            return rig.updater->getAvailableDevices(nsUpdater::USB3Driver).size() == 1
-                   && rig.updater->getAvailableDevices(nsUpdater::USB3Driver).first()->uid() == plugged->locationKey();
+        const auto listedProgrammers = [&rig] {
+            QStringList uids;
+            for (const auto& listed : rig.updater->getAvailableDevices(nsUpdater::USB3Driver))
+                uids << listed->uid();
+            return uids;
         };
-        QSharedPointer<SimUsbDevice> other;
-        if (anotherChip) {
-            SimUsbDeviceSetup otherChip = chip;
-            otherChip.productId = 0x4720;
-            otherChip.port = 2;
-            otherChip.address = 12;
-            other = bus->plug(otherChip);
-            QTRY_VERIFY_WITH_TIMEOUT(listed(other), ListedWithinMs);
+        const auto programmerAt = [&chip](const Comeback& where, quint8 address) {
+            SimUsbDeviceSetup setup = chip;
+            setup.productId = 0x4720;
+            setup.bus = where.bus;
+            setup.port = where.port;
+            setup.speed = where.speed;
+            setup.address = address;
+            return setup;
+        };
+        QSharedPointer<SimUsbDevice> another;
+        if (other.isBack()) {
+            another = bus->plug(programmerAt(other, 12));
+            QTRY_COMPARE_WITH_TIMEOUT(listedProgrammers(), QStringList { another->locationKey() }, ListedWithinMs);
         }
         QString chipBackUid;
-        if (chipBack) {
-            chip.productId = 0x4720;
-            chip.address = 10;
-            device = bus->plug(chip);
+        if (chipBack.isBack()) {
+            device = bus->plug(programmerAt(chipBack, 10));
             chipBackUid = device->locationKey();
-            QTRY_VERIFY_WITH_TIMEOUT(rig.updater->getAvailableDevices(nsUpdater::USB3Driver).size()
-                                         == (anotherChip ? 2 : 1),
-                                     ListedWithinMs);
+            QTRY_VERIFY_WITH_TIMEOUT(listedProgrammers().contains(chipBackUid), ListedWithinMs);
         }
-        if (anotherChip) {
+        if (holdWait) {
+            QCOMPARE(listedProgrammers().size(), int(bool(another)) + int(bool(device)));
             QVERIFY(updating && updating->isUpdating());
             // The reset wait ends.
             QVERIFY(QMetaObject::invokeMethod(updating, "reconnectToBootloader"));
@@ -302,7 +336,7 @@ private slots:
         QVERIFY(!endedAgain(rig, 300));
         const QString bootProgrammer = QDir::currentPath() + QStringLiteral("/scripts/CyBootProgrammer.img");
         const QStringList ramStage { "-i", bootProgrammer, "-t", "RAM" };
-        if (chipBack) {
+        if (succeeds) {
             QCOMPARE(count(rig, nsFirmware::Success), 1);
             QCOMPARE(count(rig, nsFirmware::Error), 0);
             QCOMPARE(rig.reconnected, QStringList { chipBackUid });
@@ -317,8 +351,8 @@ private slots:
         }
         if (device)
             bus->unplug(device);
-        if (other)
-            bus->unplug(other);
+        if (another)
+            bus->unplug(another);
     }
 };
 

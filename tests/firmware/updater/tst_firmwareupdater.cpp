@@ -17,11 +17,23 @@
 using Response = UpdaterRig::Response;
 using Start = FirmwareUpdater::StartResult;
 
-// Where a device is plugged on the USB: bus and port.
+// Where a device is plugged on the USB: bus and port, the speed it runs at
+// there, and the ports from the root hub down (none: not read).
 struct Place
 {
-    quint8 bus;
-    quint8 port;
+    Place() = default;
+    Place(quint8 bus, quint8 port, CommType speed = CommType::USB, const QByteArray& path = QByteArray())
+        : bus(bus)
+        , port(port)
+        , speed(speed)
+        , path(path)
+    {
+    }
+
+    quint8 bus = 0;
+    quint8 port = 0;
+    CommType speed = CommType::USB;
+    QByteArray path;
 };
 Q_DECLARE_METATYPE(Place)
 
@@ -49,6 +61,25 @@ sim::UsbIdentity identity(quint16 productId, quint16 release, const QString& pro
 QSharedPointer<MovraDeviceInfo> plugInstrument(UpdaterRig& rig, const sim::InstrumentProfile& profile, quint8 address)
 {
     return rig.machine->plug(usbDevice(QSharedPointer<sim::Instrument>::create(profile), address));
+}
+
+// Devices of those ids arriving at the places, in order, at addresses from
+// 20 on, as the USB grabber records them; their uids in uids.
+bool listArrivals(UpdaterRig& rig, quint16 vid, quint16 pid, const QList<Place>& places, QStringList* uids)
+{
+    quint8 address = 20;
+    for (const Place& place : places) {
+        auto record = DeviceRecordBuilder::usb(vid, pid)
+                          .commType(place.speed)
+                          .usbLocation(place.bus, place.port, address++)
+                          .portPath(place.path)
+                          .build();
+        uids->append(record->uid());
+        if (!QMetaObject::invokeMethod(rig.updater.data(), "onDeviceInserted",
+                                       Q_ARG(QSharedPointer<MovraDeviceInfo>, record)))
+            return false;
+    }
+    return true;
 }
 
 QStringList commandsTo(const UpdaterRig& rig, const QString& uid)
@@ -548,6 +579,62 @@ private slots:
         }
     }
 
+    // Behind hubs the uid's port is the nearest hub's, and every hub has a
+    // port 3: the re-find tells the reset instrument (bus 1, port 3) by its
+    // bus and whole path, and by bus and port where either record has no
+    // path.
+    void reFindBehindHubs_data()
+    {
+        QTest::addColumn<QByteArray>("resetPath");
+        QTest::addColumn<QList<Place>>("listed");
+        QTest::addColumn<int>("found"); // index in listed, -1 for none
+        const QByteArray hub1("\x01\x03", 2);
+        const QByteArray hub4("\x04\x03", 2);
+        QTest::newRow("same bus and port behind another hub")
+            << hub1 << QList<Place> { { 1, 3, CommType::USB, hub4 } } << -1;
+        QTest::newRow("same whole path") << hub1 << QList<Place> { { 1, 3, CommType::USB, hub1 } } << 0;
+        QTest::newRow("behind another hub listed first")
+            << hub1 << QList<Place> { { 1, 3, CommType::USB, hub4 }, { 1, 3, CommType::USB, hub1 } } << 1;
+        QTest::newRow("behind another hub listed after")
+            << hub1 << QList<Place> { { 1, 3, CommType::USB, hub1 }, { 1, 3, CommType::USB, hub4 } } << 0;
+        QTest::newRow("same path on another bus") << hub1 << QList<Place> { { 2, 3, CommType::USB, hub1 } } << -1;
+        QTest::newRow("listed without a path") << hub1 << QList<Place> { { 1, 3 } } << 0;
+        QTest::newRow("without a path beside one behind another hub")
+            << hub1 << QList<Place> { { 1, 3, CommType::USB, hub4 }, { 1, 3 } } << 1;
+        QTest::newRow("reset one without a path")
+            << QByteArray() << QList<Place> { { 1, 3, CommType::USB, hub4 } } << 0;
+        QTest::newRow("reset one without a path, two back")
+            << QByteArray() << QList<Place> { { 1, 3, CommType::USB, hub4 }, { 1, 3, CommType::USB, hub1 } } << -1;
+    }
+    void reFindBehindHubs()
+    {
+        QFETCH(QByteArray, resetPath);
+        QFETCH(QList<Place>, listed);
+        QFETCH(int, found);
+        UpdaterRig rig;
+        FakeDevice joint = usbDevice(QSharedPointer<sim::Instrument>::create(sim::hlx58Profile()), 5);
+        joint.portPath = resetPath;
+        const auto hlx = rig.machine->plug(joint);
+        QVERIFY(rig.waitUntil([&] { return rig.reports.size() == 1; }, ReadWithinMs));
+        QCOMPARE(hlx->uid().mid(10, 4), QStringLiteral("0103"));
+        QCOMPARE(rig.updater->startUpdate(firmwareFile(m_dir, QStringLiteral("HLX58_V3.2.hex"), false), 0, hlx->uid(),
+                                          false, false),
+                 Start::Started);
+        QStringList uids;
+        QVERIFY(listArrivals(rig, 0x04D8, 0xF676, listed, &uids));
+        QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToBootloaderReceived",
+                                          Q_ARG(QString, hlx->uid())));
+        if (found < 0) {
+            QVERIFY(rig.reconnected.isEmpty());
+            QCOMPARE(rig.responses.last(), (Response { 113, 1, -1 }));
+            QVERIFY(!rig.updater->isUpdating());
+            QCOMPARE(rig.opened, QStringList { hlx->uid() });
+        } else {
+            QCOMPARE(rig.reconnected, QStringList { uids.at(found) });
+            QCOMPARE(rig.opened, (QStringList { hlx->uid(), uids.at(found) }));
+        }
+    }
+
     // An update's reset takes away only the updated device, and its re-find
     // hands back only a device that came after the update started: an
     // instrument that was listed before never reset, whatever its uid,
@@ -630,17 +717,28 @@ private slots:
     }
 
     // The USB 3 driver's chip comes back running its boot programmer where
-    // it was plugged, and only there is it found again. The device under
-    // update (on bus 1, port 3) stands for the chip: its place alone counts.
+    // it was plugged: at the chip's speed on its bus and port, or at
+    // SuperSpeed, which a USB 3 port shows as another bus with its own port
+    // numbers. The device under update (on bus 1, port 3, below SuperSpeed)
+    // stands for the chip.
     void usb3ReFind_data()
     {
         QTest::addColumn<QList<Place>>("listed");
         QTest::addColumn<int>("found"); // index in listed, -1 for none
+        const CommType super = CommType::USB3;
         QTest::newRow("on its bus and port") << QList<Place> { { 1, 3 } } << 0;
         QTest::newRow("on another port") << QList<Place> { { 1, 4 } } << -1;
         QTest::newRow("on another bus") << QList<Place> { { 2, 3 } } << -1;
         QTest::newRow("another port listed first") << QList<Place> { { 1, 1 }, { 1, 3 } } << 1;
         QTest::newRow("two on its bus and port") << QList<Place> { { 1, 3 }, { 1, 3 } } << -1;
+        QTest::newRow("at SuperSpeed, the same port number") << QList<Place> { { 2, 3, super } } << 0;
+        QTest::newRow("at SuperSpeed, another port number") << QList<Place> { { 2, 1, super } } << 0;
+        QTest::newRow("on its port beside one at SuperSpeed") << QList<Place> { { 2, 1, super }, { 1, 3 } } << 1;
+        QTest::newRow("two at SuperSpeed") << QList<Place> { { 2, 3, super }, { 2, 1, super } } << -1;
+        QTest::newRow("at SuperSpeed beside one at its speed on another port")
+            << QList<Place> { { 1, 4 }, { 2, 1, super } } << 1;
+        QTest::newRow("on its port beside two at SuperSpeed")
+            << QList<Place> { { 2, 3, super }, { 1, 3 }, { 2, 1, super } } << 1;
     }
     void usb3ReFind()
     {
@@ -654,14 +752,7 @@ private slots:
                                           false, false),
                  Start::Started);
         QStringList uids;
-        quint8 address = 20;
-        for (const Place& place : listed) {
-            auto programmer =
-                DeviceRecordBuilder::usb(0x04B4, 0x4720).usbLocation(place.bus, place.port, address++).build();
-            uids << programmer->uid();
-            QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onDeviceInserted",
-                                              Q_ARG(QSharedPointer<MovraDeviceInfo>, programmer)));
-        }
+        QVERIFY(listArrivals(rig, 0x04B4, 0x4720, listed, &uids));
         QVERIFY(QMetaObject::invokeMethod(rig.updater.data(), "onReconnectToUSB3CommunicatorReceived"));
         if (found < 0) {
             QVERIFY(rig.reconnected.isEmpty());

@@ -424,6 +424,20 @@ uint8_t SimUsbBus::getPortNumber(libusb_device* device)
     return e ? e->device->m_setup.port : 0;
 }
 
+int SimUsbBus::getPortNumbers(libusb_device* device, uint8_t* ports, int length)
+{
+    QMutexLocker locker(&m_lock);
+    Entry* e = entryOf(device);
+    if (!e)
+        return LIBUSB_ERROR_NO_DEVICE;
+    const QList<quint8> path = e->device->m_setup.hubPorts + QList<quint8> { e->device->m_setup.port };
+    if (length < path.size())
+        return LIBUSB_ERROR_OVERFLOW;
+    for (int i = 0; i < path.size(); ++i)
+        ports[i] = path.at(i);
+    return int(path.size());
+}
+
 uint8_t SimUsbBus::getDeviceAddress(libusb_device* device)
 {
     QMutexLocker locker(&m_lock);

@@ -62,6 +62,10 @@ struct SimUsbDeviceSetup
     quint16 bcdDevice = 0x0100;
     quint8 bus = 1;
     quint8 port = 1;
+    // The ports of the hubs between the root and the device, root port
+    // first; empty: the device sits on a root port. Its path is these, then
+    // port.
+    QList<quint8> hubPorts;
     quint8 address = 1;
     int speed = LIBUSB_SPEED_FULL;
     QString product = QStringLiteral("Sim device"); // empty: no string
@@ -196,6 +200,7 @@ public:
     int getDeviceDescriptor(libusb_device* device, libusb_device_descriptor* descriptor) override;
     uint8_t getBusNumber(libusb_device* device) override;
     uint8_t getPortNumber(libusb_device* device) override;
+    int getPortNumbers(libusb_device* device, uint8_t* ports, int length) override;
     uint8_t getDeviceAddress(libusb_device* device) override;
     int getDeviceSpeed(libusb_device* device) override;
     int open(libusb_device* device, libusb_device_handle** handle) override;

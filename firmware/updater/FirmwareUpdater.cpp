@@ -493,7 +493,6 @@ FirmwareUpdater::StartResult FirmwareUpdater::startUpdate(const QString& filePat
         DeviceTypeHandling::of(AbstractFirmwareCommunicator::getDeviceIdentifier(device)).reconnectRoute);
 
     m_updatedDevice = device;
-    m_resetDevice = device;
     m_droppedByClear.reset();
     m_listedBeforeUpdate.clear();
     for (const auto& listed : qAsConst(m_availableDevices)) {
@@ -560,8 +559,8 @@ void FirmwareUpdater::onReconnectToBootloaderReceived(QString uid)
 {
     emit sendDeviceResponseToView(nsFirmware::ReconnectToBootloader, nsFirmware::InProgress, 10);
     // The reset device's path, where its record is the one asked for.
-    const UsbPlace resetPlace(uid,
-                              m_resetDevice && m_resetDevice->uid() == uid ? m_resetDevice->portPath() : QByteArray());
+    const UsbPlace resetPlace(uid, m_updatedDevice && m_updatedDevice->uid() == uid ? m_updatedDevice->portPath()
+                                                                                    : QByteArray());
     const QSharedPointer<MovraDeviceInfo> found =
         soleOf(devicesBack([&uid, &resetPlace](const QSharedPointer<MovraDeviceInfo>& device) {
             return sameMakerMark(device->uid(), uid) && UsbPlace(*device).isSameAs(resetPlace);
@@ -589,7 +588,7 @@ void FirmwareUpdater::onReconnectToSerialBootloaderReceived(QString serialNumber
 
 void FirmwareUpdater::onReconnectToUSB3CommunicatorReceived()
 {
-    const QSharedPointer<MovraDeviceInfo> chip = m_resetDevice;
+    const QSharedPointer<MovraDeviceInfo> chip = m_updatedDevice;
     const auto isProgrammer = [](const QSharedPointer<MovraDeviceInfo>& device) {
         return AbstractFirmwareCommunicator::getDeviceIdentifier(device) == DeviceIdentifier::USB3Driver;
     };
@@ -645,7 +644,6 @@ void FirmwareUpdater::handBack(const QSharedPointer<MovraDeviceInfo>& device)
     // that was not held back (one the update left listed) was read already.
     if (m_heldBack.removeAll(device) > 0 && !m_foundAgain.contains(device))
         m_foundAgain.append(device);
-    m_resetDevice = device;
     emit sendReconnectedToBootloader(device);
 }
 

@@ -176,9 +176,6 @@ private:
     // first, and a re-find never hands back one of the others.
     QSharedPointer<MovraDeviceInfo> m_updatedDevice;
     QList<QSharedPointer<MovraDeviceInfo>> m_listedBeforeUpdate;
-    // The device the update's communicator holds now: the updated device,
-    // then each one a re-find handed back. A re-find looks where it was.
-    QSharedPointer<MovraDeviceInfo> m_resetDevice;
     // Listed while an update ran, not read yet; the device a re-find hands
     // back belongs to the update and leaves this list for the next one.
     QList<QSharedPointer<MovraDeviceInfo>> m_heldBack;
